@@ -1,0 +1,112 @@
+// MultiByteToWideChar for POSIX systems, served by the platform's iconv(3).
+#include <iconv.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+
+#include "platform.h"
+
+namespace {
+
+// On Windows a write to a pipe nobody reads, or past a file-size limit, fails
+// with an error. Make it fail the same way here, so that the process ends by
+// its own exit status rather than by SIGPIPE or SIGXFSZ.
+[[gnu::constructor]] void make_failed_writes_return_errors()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// glibc converts UTF-8 to UCS-4 with code built into the library: no module
+// is loaded, and it works where the converter modules were stripped.
+constexpr const char *DECODED_FORM = "UCS-4LE";
+constexpr std::size_t DECODED_UNIT = 4;
+
+constexpr char32_t MAX_SCALAR = 0x10FFFF;
+constexpr char32_t MIN_SURROGATE = 0xD800;
+constexpr char32_t MAX_SURROGATE = 0xDFFF;
+constexpr char32_t MIN_SUPPLEMENTARY = 0x10000;
+
+char32_t read_ucs4le(const unsigned char *bytes)
+{
+    return char32_t{bytes[0]} | char32_t{bytes[1]} << 8U | char32_t{bytes[2]} << 16U |
+           char32_t{bytes[3]} << 24U;
+}
+
+// UCS-4 reaches past Unicode: glibc decodes the old five- and six-byte forms
+// and values above U+10FFFF, which are not well-formed UTF-8.
+bool is_scalar_value(char32_t code_point)
+{
+    return code_point <= MAX_SCALAR && (code_point < MIN_SURROGATE || code_point > MAX_SURROGATE);
+}
+
+// Counts the UTF-16 units of a strict UTF-8 decoding of input, storing them
+// in output when it has a capacity; returns 0 for ill-formed input or no room.
+// Input that is not empty and well-formed always gives at least one unit.
+std::size_t convert(iconv_t decoder, const char *input, std::size_t input_size, char16_t *output,
+                  std::size_t output_capacity)
+{
+    // POSIX iconv takes char ** but does not write through it.
+    char *in = const_cast<char *>(input);
+    std::size_t in_left = input_size;
+    std::size_t units = 0;
+    while (in_left > 0) {
+        unsigned char decoded[64 * DECODED_UNIT];
+        char *out = reinterpret_cast<char *>(decoded);
+        std::size_t out_left = sizeof decoded;
+        // EILSEQ: an invalid sequence; EINVAL: one cut short by the end of the
+        // input. A positive count means something was substituted.
+        if (iconv(decoder, &in, &in_left, &out, &out_left) != 0 && errno != E2BIG) {
+            return 0;
+        }
+        for (const unsigned char *unit = decoded; unit < reinterpret_cast<unsigned char *>(out);
+             unit += DECODED_UNIT) {
+            const char32_t code_point = read_ucs4le(unit);
+            if (!is_scalar_value(code_point)) {
+                return 0;
+            }
+            const std::size_t width = code_point >= MIN_SUPPLEMENTARY ? 2 : 1;
+            if (output_capacity > 0) {
+                if (units + width > output_capacity) {
+                    return 0;
+                }
+                if (width == 2) {
+                    const char32_t offset = code_point - MIN_SUPPLEMENTARY;
+                    output[units] = static_cast<char16_t>(0xD800U + (offset >> 10U));
+                    output[units + 1] = static_cast<char16_t>(0xDC00U + (offset & 0x3FFU));
+                } else {
+                    output[units] = static_cast<char16_t>(code_point);
+                }
+            }
+            units += width;
+        }
+    }
+    return units;
+}
+
+} // namespace
+
+extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, const char *input,
+                                   int input_length, char16_t *output, int output_capacity)
+{
+    if (code_page != CP_UTF8 || flags != MB_ERR_INVALID_CHARS || input == nullptr ||
+        input_length == 0 || input_length < -1 || output_capacity < 0 ||
+        (output == nullptr && output_capacity > 0)) {
+        return 0;
+    }
+    const std::size_t input_size =
+        input_length == -1 ? std::strlen(input) + 1 : static_cast<std::size_t>(input_length);
+
+    const iconv_t decoder = iconv_open(DECODED_FORM, "UTF-8");
+    if (decoder == reinterpret_cast<iconv_t>(-1)) {
+        return 0;
+    }
+    const std::size_t units =
+        convert(decoder, input, input_size, output, static_cast<std::size_t>(output_capacity));
+    iconv_close(decoder);
+    // Only a string of 2 GiB or more, measured up to its terminator, can reach past INT_MAX.
+    return units <= INT_MAX ? static_cast<int>(units) : 0;
+}

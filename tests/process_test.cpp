@@ -1,0 +1,177 @@
+// The probe as a whole process, in the surroundings a caller can give it; and
+// its entry function linked against a test double of the platform function.
+//
+// Arguments, after GoogleTest's own:
+//   --probe=PATH        the probe
+//   --fake=PATH         the probe built against tests/fake_platform.cpp
+//   --emulator=PATH     what runs them (wine, for the Windows build)
+//   --pass-env=NAME     a variable of ours that every child gets too (the emulator's)
+//   --line-end=crlf     the line end the programs write (default: LF)
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "case_names.h"
+#include "child_process.h"
+
+namespace {
+
+struct Setup {
+    std::string probe;
+    std::string fake;
+    std::vector<std::string> emulator;
+    std::vector<std::string> passed_environment;
+    std::string line_end = "\n";
+};
+
+Setup setup;
+
+std::vector<std::string> command_for(const std::string &program)
+{
+    std::vector<std::string> command = setup.emulator;
+    command.push_back(program);
+    return command;
+}
+
+std::vector<std::string> environment(std::vector<std::string> variables)
+{
+    variables.insert(variables.end(), setup.passed_environment.begin(), setup.passed_environment.end());
+    return variables;
+}
+
+std::string line(const std::string &word)
+{
+    return word + setup.line_end;
+}
+
+// How a POSIX parent sees the status a program returned from its entry function.
+int seen_status(int returned)
+{
+    return returned & 0xFF;
+}
+
+struct Surrounding {
+    const char *name;
+    Surroundings surroundings;
+};
+
+const char *const SAMPLE_AS_TEXT = "\x82\xA0\x82\xA2\x82\xA4";
+
+const Surrounding SURROUNDINGS[] = {
+    {"bare", {}},
+    {"arguments", {{"NG", "-1", "--help", "", SAMPLE_AS_TEXT, "-"}, {}}},
+    {"japanese_shift_jis_locale",
+     {{}, {"LANG=ja_JP.SJIS", "LC_ALL=ja_JP.SJIS", "LC_CTYPE=ja_JP.SJIS", "LANGUAGE=ja"}}},
+    {"utf8_locale", {{}, {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}}},
+    {"no_converter_modules", {{}, {"GCONV_PATH=/nonexistent"}}},
+    {"assorted_variables", {{}, {"POSIXLY_CORRECT=1", "MALLOC_PERTURB_=165", "PATH=/nonexistent"}}},
+    {"stdin_closed", {{}, {}, Input::closed}},
+    {"stdin_with_data", {{}, {}, Input::pipe_with_data}},
+    {"stdout_to_file", {{}, {}, Input::null_device, Output::regular_file}},
+    {"stdout_closed", {{}, {}, Input::null_device, Output::closed}},
+    {"stdout_read_only", {{}, {}, Input::null_device, Output::read_only_file}},
+    {"stdout_full_device", {{}, {}, Input::null_device, Output::full_device}},
+    {"stdout_pipe_without_reader", {{}, {}, Input::null_device, Output::pipe_without_reader}},
+    {"stdout_socket_without_peer", {{}, {}, Input::null_device, Output::socket_without_peer}},
+    {"stdout_over_file_size_limit", {{}, {}, Input::null_device, Output::file_over_size_limit}},
+    {"stdout_full_non_blocking_pipe", {{}, {}, Input::null_device, Output::full_non_blocking_pipe}},
+    {"everything_closed", {{}, {}, Input::closed, Output::closed}},
+};
+
+class Probe : public testing::TestWithParam<Surrounding> {};
+
+TEST_P(Probe, RefusesTheSampleAndSaysOkOnly)
+{
+    ASSERT_FALSE(setup.probe.empty()) << "no --probe given";
+    Surroundings surroundings = GetParam().surroundings;
+    surroundings.environment = environment(surroundings.environment);
+
+    const Outcome outcome = run_child(command_for(setup.probe), surroundings);
+
+    ASSERT_FALSE(outcome.timed_out);
+    ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.output, output_accepts_writes(surroundings.output) ? line("OK") : "");
+    EXPECT_EQ(outcome.error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Surroundings, Probe, testing::ValuesIn(SURROUNDINGS),
+                         NameOfCase());
+
+struct FakeAnswer {
+    const char *name;
+    const char *answer;
+    const char *word;
+    int returned;
+};
+
+const FakeAnswer FAKE_ANSWERS[] = {
+    {"refused", "0", "OK", 0},
+    {"one_unit", "1", "NG", -1},
+    {"seven_units", "7", "NG", -1},
+    {"largest", "2147483647", "NG", -1},
+    {"minus_one", "-1", "NG", -1},
+    {"most_negative", "-2147483648", "NG", -1},
+};
+
+class ProbeOnFakePlatform : public testing::TestWithParam<FakeAnswer> {};
+
+TEST_P(ProbeOnFakePlatform, AsksOnceAndReadsOnlyZeroAgainstNonZero)
+{
+    ASSERT_FALSE(setup.fake.empty()) << "no --fake given";
+    Surroundings surroundings;
+    surroundings.environment = environment({std::string("FAKE_ANSWER=") + GetParam().answer});
+
+    const Outcome outcome = run_child(command_for(setup.fake), surroundings);
+
+    ASSERT_FALSE(outcome.timed_out);
+    ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
+    // The fake reports each request it gets on standard error.
+    EXPECT_EQ(outcome.error, line("MultiByteToWideChar(65001, 8, 82 A0 82 A2 82 A4 00, -1, null, 0)"));
+    EXPECT_EQ(outcome.output, line(GetParam().word));
+    EXPECT_EQ(outcome.exit_status, seen_status(GetParam().returned));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ProbeOnFakePlatform, testing::ValuesIn(FAKE_ANSWERS),
+                         NameOfCase());
+
+bool take(const std::string &argument, const char *flag, std::string &value)
+{
+    const std::string prefix = std::string(flag) + "=";
+    if (argument.rfind(prefix, 0) != 0) {
+        return false;
+    }
+    value = argument.substr(prefix.size());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    for (int n = 1; n < argc; ++n) {
+        const std::string argument = argv[n];
+        std::string value;
+        if (take(argument, "--probe", value)) {
+            setup.probe = value;
+        } else if (take(argument, "--fake", value)) {
+            setup.fake = value;
+        } else if (take(argument, "--emulator", value)) {
+            setup.emulator.push_back(value);
+        } else if (take(argument, "--pass-env", value)) {
+            const char *passed = std::getenv(value.c_str());
+            if (passed != nullptr) {
+                setup.passed_environment.push_back(value + "=" + passed);
+            }
+        } else if (take(argument, "--line-end", value) && (value == "crlf" || value == "lf")) {
+            setup.line_end = value == "crlf" ? "\r\n" : "\n";
+        } else {
+            std::fprintf(stderr, "%s: unknown argument %s\n", argv[0], argv[n]);
+            return 2;
+        }
+    }
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,40 @@
+# The cross-built programs, run under Wine by the native build's process driver.
+set(PROBE_PROCESS_TEST_DRIVER "" CACHE FILEPATH
+    "process_test of a native build of this project, which runs the Windows programs")
+if(NOT PROBE_PROCESS_TEST_DRIVER OR NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(STATUS "Windows tests left out: they need PROBE_PROCESS_TEST_DRIVER and Wine")
+    return()
+endif()
+find_program(WINEBOOT_PROGRAM wineboot REQUIRED)
+find_program(WINESERVER_PROGRAM wineserver REQUIRED)
+
+# A Wine prefix of this build's own, made once. Without Mono and Gecko Wine asks
+# no questions; with its debug channels off it writes nothing of its own.
+set(wine_prefix ${CMAKE_CURRENT_BINARY_DIR}/wine-prefix)
+set(wine_environment WINEPREFIX=${wine_prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+add_custom_command(OUTPUT ${wine_prefix}/made
+    COMMAND ${CMAKE_COMMAND} -E env ${wine_environment} ${WINEBOOT_PROGRAM} --init
+    # The server writes the registry out as it exits.
+    COMMAND ${CMAKE_COMMAND} -E env ${wine_environment} ${WINESERVER_PROGRAM} --wait
+    COMMAND ${CMAKE_COMMAND} -E touch ${wine_prefix}/made
+    COMMENT "Making the Wine prefix"
+    VERBATIM)
+add_custom_target(wine_prefix ALL DEPENDS ${wine_prefix}/made)
+
+set(driver_arguments --line-end=crlf)
+foreach(part IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+    list(APPEND driver_arguments --emulator=${part})
+endforeach()
+foreach(variable WINEPREFIX WINEDEBUG WINEDLLOVERRIDES HOME)
+    list(APPEND driver_arguments --pass-env=${variable})
+endforeach()
+
+# A file-size limit and a non-blocking pipe are POSIX's alone: no Windows program
+# meets them, and under Wine the first is fatal to Wine and the second stalls it.
+add_test(NAME windows.probe COMMAND ${PROBE_PROCESS_TEST_DRIVER} ${driver_arguments}
+    --probe=$<TARGET_FILE:strict-utf8-probe>
+    --gtest_filter=Surroundings/*:-*/stdout_over_file_size_limit:*/stdout_full_non_blocking_pipe)
+add_test(NAME windows.probe_on_fake_platform COMMAND ${PROBE_PROCESS_TEST_DRIVER} ${driver_arguments}
+    --fake=$<TARGET_FILE:probe-with-fake-platform> --gtest_filter=Answers/*)
+set_tests_properties(windows.probe windows.probe_on_fake_platform PROPERTIES
+    ENVIRONMENT "${wine_environment}")
