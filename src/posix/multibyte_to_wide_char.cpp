@@ -20,21 +20,19 @@ namespace {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// glibc converts UTF-8 to UCS-4 with code built into the library: no module
-// is loaded, and it works where the converter modules were stripped.
-constexpr const char *DECODED_FORM = "UCS-4LE";
-constexpr std::size_t DECODED_UNIT = 4;
+// Where wchar_t holds ISO 10646 code points, glibc decodes UTF-8 into it in one
+// step built into the library: no converter module is loaded, so it works even
+// where the modules were stripped.
+#if !defined(__STDC_ISO_10646__)
+#error "this layer needs a wchar_t that holds ISO 10646 code points"
+#endif
+static_assert(sizeof(wchar_t) == 4, "a wchar_t holds any code point");
+constexpr const char *DECODED_FORM = "WCHAR_T";
 
 constexpr char32_t MAX_SCALAR = 0x10FFFF;
 constexpr char32_t MIN_SURROGATE = 0xD800;
 constexpr char32_t MAX_SURROGATE = 0xDFFF;
 constexpr char32_t MIN_SUPPLEMENTARY = 0x10000;
-
-char32_t read_ucs4le(const unsigned char *bytes)
-{
-    return char32_t{bytes[0]} | char32_t{bytes[1]} << 8U | char32_t{bytes[2]} << 16U |
-           char32_t{bytes[3]} << 24U;
-}
 
 // UCS-4 reaches past Unicode: glibc decodes the old five- and six-byte forms
 // and values above U+10FFFF, which are not well-formed UTF-8.
@@ -54,7 +52,7 @@ std::size_t convert(iconv_t decoder, const char *input, std::size_t input_size, 
     std::size_t in_left = input_size;
     std::size_t units = 0;
     while (in_left > 0) {
-        unsigned char decoded[64 * DECODED_UNIT];
+        wchar_t decoded[64];
         char *out = reinterpret_cast<char *>(decoded);
         std::size_t out_left = sizeof decoded;
         // EILSEQ: an invalid sequence; EINVAL: one cut short by the end of the
@@ -62,9 +60,8 @@ std::size_t convert(iconv_t decoder, const char *input, std::size_t input_size, 
         if (iconv(decoder, &in, &in_left, &out, &out_left) != 0 && errno != E2BIG) {
             return 0;
         }
-        for (const unsigned char *unit = decoded; unit < reinterpret_cast<unsigned char *>(out);
-             unit += DECODED_UNIT) {
-            const char32_t code_point = read_ucs4le(unit);
+        for (const wchar_t *unit = decoded; unit < reinterpret_cast<wchar_t *>(out); ++unit) {
+            const auto code_point = static_cast<char32_t>(*unit);
             if (!is_scalar_value(code_point)) {
                 return 0;
             }
