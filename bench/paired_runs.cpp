@@ -1,0 +1,157 @@
+// Runs two commands alternately, RUNS times each, and prints on one line, in
+// this order: the median wall time of each in microseconds, the median of the
+// per-pair ratios of wall time (first / second), and the median peak resident
+// memory of each in KiB.
+//
+//   paired_runs RUNS PROGRAM [ARG...] -- PROGRAM [ARG...]
+//
+// The programs get this process's environment, with standard input, output
+// and error on /dev/null. The order within a pair alternates, so that drift
+// in the machine's speed falls on both alike.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+double seconds_to_run(const std::vector<char *> &argv, const posix_spawn_file_actions_t &streams)
+{
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child;
+    if (posix_spawn(&child, argv[0], &streams, nullptr, argv.data(), environ) != 0) {
+        std::perror(argv[0]);
+        std::exit(2);
+    }
+    int status;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        std::fprintf(stderr, "%s did not exit\n", argv[0]);
+        std::exit(2);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
+long high_water_kib(pid_t process)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+// The peak resident memory of the program alone, read as it exits. (A parent's
+// rusage is no good here: after a vfork or fork it includes the parent's pages.)
+long peak_kib(const std::vector<char *> &argv)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd) {
+            dup2(null, fd);
+        }
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+    }
+    int status;
+    waitpid(child, &status, 0); // stopped after exec
+    // Event stops (an exec, the exit) rather than SIGTRAPs, which are passed on.
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+    long peak = -1;
+    int signal = 0;
+    for (;;) {
+        ptrace(PTRACE_CONT, child, nullptr, signal);
+        waitpid(child, &status, 0);
+        if (!WIFSTOPPED(status)) {
+            break;
+        }
+        const int event = status >> 16;
+        if (event != 0) {
+            if (event == PTRACE_EVENT_EXIT) {
+                peak = high_water_kib(child);
+            }
+            signal = 0;
+        } else {
+            signal = WSTOPSIG(status);
+        }
+    }
+    if (!WIFEXITED(status) || peak < 0) {
+        std::fprintf(stderr, "%s did not exit\n", argv[0]);
+        std::exit(2);
+    }
+    return peak;
+}
+
+template <class T> T median(std::vector<T> values)
+{
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const long runs = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
+    std::vector<char *> commands[2];
+    int which = 0;
+    for (int n = 2; n < argc; ++n) {
+        if (std::string(argv[n]) == "--" && which == 0) {
+            which = 1;
+        } else {
+            commands[which].push_back(argv[n]);
+        }
+    }
+    if (runs < 1 || commands[0].empty() || commands[1].empty()) {
+        std::fprintf(stderr, "usage: %s RUNS PROGRAM [ARG...] -- PROGRAM [ARG...]\n", argv[0]);
+        return 2;
+    }
+    for (auto &command : commands) {
+        command.push_back(nullptr);
+    }
+
+    posix_spawn_file_actions_t streams;
+    posix_spawn_file_actions_init(&streams);
+    posix_spawn_file_actions_addopen(&streams, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&streams, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&streams, 2, "/dev/null", O_WRONLY, 0);
+
+    for (int n = 0; n < 5; ++n) { // warm the page cache and the loader's caches
+        seconds_to_run(commands[0], streams);
+        seconds_to_run(commands[1], streams);
+    }
+    std::vector<double> seconds[2];
+    std::vector<double> ratios;
+    for (long n = 0; n < runs; ++n) {
+        double pair[2];
+        const int first = static_cast<int>(n % 2);
+        pair[first] = seconds_to_run(commands[first], streams);
+        pair[1 - first] = seconds_to_run(commands[1 - first], streams);
+        seconds[0].push_back(pair[0]);
+        seconds[1].push_back(pair[1]);
+        ratios.push_back(pair[0] / pair[1]);
+    }
+    std::vector<long> peaks[2];
+    for (int n = 0; n < 21; ++n) {
+        peaks[0].push_back(peak_kib(commands[0]));
+        peaks[1].push_back(peak_kib(commands[1]));
+    }
+    std::printf("%.1f %.1f %.4f %ld %ld\n", median(seconds[0]) * 1e6, median(seconds[1]) * 1e6,
+                median(ratios), median(peaks[0]), median(peaks[1]));
+}
