@@ -71,7 +71,8 @@ long peak_kib(const std::vector<char *> &argv)
     int status;
     waitpid(child, &status, 0); // stopped after exec
     // Event stops (an exec, the exit) rather than SIGTRAPs, which are passed on.
-    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+    ptrace(PTRACE_SETOPTIONS, child, nullptr,
+           PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
     long peak = -1;
     int signal = 0;
     for (;;) {

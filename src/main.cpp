@@ -6,7 +6,9 @@
 
 // あいう in Shift_JIS, zero-terminated. Each non-zero byte has the form of a
 // UTF-8 continuation byte, so the text is ill-formed UTF-8 from its first byte.
-static const char SHIFT_JIS_SAMPLE[] = "\x82\xA0" "\x82\xA2" "\x82\xA4";
+static const char SHIFT_JIS_SAMPLE[] = "\x82\xA0"  // あ
+                                       "\x82\xA2"  // い
+                                       "\x82\xA4"; // う
 static_assert(sizeof SHIFT_JIS_SAMPLE == 7);
 
 int main()

@@ -19,8 +19,7 @@ inline constexpr std::uint32_t MB_ERR_INVALID_CHARS = 0x08;
 // first zero byte) to UTF-16. Writes at most output_capacity units to output;
 // a capacity of 0 only measures. Returns the number of units, or 0 when the
 // request fails or is not served.
-extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags,
-                                   const char *input, int input_length,
-                                   char16_t *output, int output_capacity);
+extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, const char *input,
+                                   int input_length, char16_t *output, int output_capacity);
 
 #endif

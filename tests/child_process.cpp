@@ -82,7 +82,8 @@ Pipe make_pipe()
 Descriptor make_temporary_file(Descriptor *read_only = nullptr)
 {
     const char *directory = std::getenv("TMPDIR");
-    std::string path = std::string(directory != nullptr ? directory : "/tmp") + "/probe-test-XXXXXX";
+    std::string path =
+        std::string(directory != nullptr ? directory : "/tmp") + "/probe-test-XXXXXX";
     Descriptor file(checked(mkostemp(path.data(), O_CLOEXEC), "mkostemp"));
     if (read_only != nullptr) {
         read_only->reset(checked(open(path.c_str(), O_RDONLY | O_CLOEXEC), "open"));
@@ -183,7 +184,8 @@ Streams prepare(const Surroundings &surroundings)
     case Output::regular_file:
     case Output::file_over_size_limit:
         streams.output = make_temporary_file();
-        streams.output_read_back.reset(checked(fcntl(streams.output.get(), F_DUPFD_CLOEXEC, 3), "fcntl"));
+        streams.output_read_back.reset(
+            checked(fcntl(streams.output.get(), F_DUPFD_CLOEXEC, 3), "fcntl"));
         break;
     case Output::closed:
         break;
@@ -220,7 +222,8 @@ Streams prepare(const Surroundings &surroundings)
                                char *const argv[], char *const envp[])
 {
     const int wanted[] = {streams.input.get(), streams.output.get(), streams.error.get()};
-    // Move every source above the standard numbers first, so that no dup2 overwrites another's source.
+    // Move every source above the standard numbers first, so that no dup2 overwrites another's
+    // source.
     int sources[3];
     for (int n = 0; n < 3; ++n) {
         sources[n] = wanted[n] == -1 ? -1 : fcntl(wanted[n], F_DUPFD, 3);

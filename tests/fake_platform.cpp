@@ -15,7 +15,8 @@ int answer(unsigned long code_page, unsigned long flags, const char *input, int 
         std::fputs("null", stderr);
     } else {
         // As the platform reads it: -1 runs up to and including the first zero byte.
-        for (int n = 0; input_length == -1 ? n == 0 || input[n - 1] != '\0' : n < input_length; ++n) {
+        for (int n = 0; input_length == -1 ? n == 0 || input[n - 1] != '\0' : n < input_length;
+             ++n) {
             std::fprintf(stderr, n == 0 ? "%02X" : " %02X", static_cast<unsigned char>(input[n]));
         }
     }
@@ -31,14 +32,15 @@ int answer(unsigned long code_page, unsigned long flags, const char *input, int 
 #ifdef _WIN32
 
 extern "C" int WINAPI fake_multi_byte_to_wide_char(UINT code_page, DWORD flags, LPCCH input,
-                                                   int input_length, LPWSTR output, int output_capacity)
+                                                   int input_length, LPWSTR output,
+                                                   int output_capacity)
 {
     return answer(code_page, flags, input, input_length, output, output_capacity);
 }
 
 // The probe calls the platform function through its import slot; fill the slot with the fake.
-extern "C" decltype(&fake_multi_byte_to_wide_char) const fake_import_slot
-    __asm__("__imp__MultiByteToWideChar@24") = &fake_multi_byte_to_wide_char;
+extern "C" decltype(&fake_multi_byte_to_wide_char)
+    const fake_import_slot __asm__("__imp__MultiByteToWideChar@24") = &fake_multi_byte_to_wide_char;
 
 #else
 

@@ -82,7 +82,10 @@ const std::vector<Measured> MEASURED = {
     {"cut_short_four_byte", "\xF0\x90\x80", 3, 0},
     {"cut_short_by_length", "\xE3\x81\x82", 2, 0},
     {"cut_short_by_terminator", "\xE3\x81", -1, 0},
-    {"cut_short_then_ascii", "\xE3\x81" "A", 3, 0},
+    {"cut_short_then_ascii",
+     "\xE3\x81"
+     "A",
+     3, 0},
     {"ill_formed_after_long_text", repeated("\xE3\x81\x82", 1000) + "\x80", 3001, 0},
     {"ill_formed_past_the_length_is_not_read", "AB\x80", 2, 2},
 };
@@ -94,8 +97,7 @@ TEST_P(Measures, CountsUtf16UnitsOfWellFormedUtf8Only)
     EXPECT_EQ(measure(GetParam().bytes, GetParam().length), GetParam().units);
 }
 
-INSTANTIATE_TEST_SUITE_P(Utf8, Measures, testing::ValuesIn(MEASURED),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(Utf8, Measures, testing::ValuesIn(MEASURED), NameOfCase());
 
 struct Converted {
     const char *name;
@@ -140,8 +142,7 @@ TEST_P(IntoBuffer, WritesTheUnitsAndNothingPastThem)
     EXPECT_EQ(buffer[static_cast<std::size_t>(c.capacity)], untouched);
 }
 
-INSTANTIATE_TEST_SUITE_P(Utf8, IntoBuffer, testing::ValuesIn(CONVERTED),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(Utf8, IntoBuffer, testing::ValuesIn(CONVERTED), NameOfCase());
 
 struct Request {
     const char *name;
@@ -180,8 +181,7 @@ TEST_P(Refuses, RequestsItDoesNotServe)
               0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, Refuses, testing::ValuesIn(NOT_SERVED),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(Requests, Refuses, testing::ValuesIn(NOT_SERVED), NameOfCase());
 
 TEST(Served, BufferWithZeroCapacityOnlyMeasures)
 {

@@ -37,7 +37,8 @@ std::vector<std::string> command_for(const std::string &program)
 
 std::vector<std::string> environment(std::vector<std::string> variables)
 {
-    variables.insert(variables.end(), setup.passed_environment.begin(), setup.passed_environment.end());
+    variables.insert(variables.end(), setup.passed_environment.begin(),
+                     setup.passed_environment.end());
     return variables;
 }
 
@@ -97,8 +98,7 @@ TEST_P(Probe, RefusesTheSampleAndSaysOkOnly)
     EXPECT_EQ(outcome.error, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Surroundings, Probe, testing::ValuesIn(SURROUNDINGS),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(Surroundings, Probe, testing::ValuesIn(SURROUNDINGS), NameOfCase());
 
 struct FakeAnswer {
     const char *name;
@@ -108,12 +108,9 @@ struct FakeAnswer {
 };
 
 const FakeAnswer FAKE_ANSWERS[] = {
-    {"refused", "0", "OK", 0},
-    {"one_unit", "1", "NG", -1},
-    {"seven_units", "7", "NG", -1},
-    {"largest", "2147483647", "NG", -1},
-    {"minus_one", "-1", "NG", -1},
-    {"most_negative", "-2147483648", "NG", -1},
+    {"refused", "0", "OK", 0},      {"one_unit", "1", "NG", -1},
+    {"seven_units", "7", "NG", -1}, {"largest", "2147483647", "NG", -1},
+    {"minus_one", "-1", "NG", -1},  {"most_negative", "-2147483648", "NG", -1},
 };
 
 class ProbeOnFakePlatform : public testing::TestWithParam<FakeAnswer> {};
@@ -129,7 +126,8 @@ TEST_P(ProbeOnFakePlatform, AsksOnceAndReadsOnlyZeroAgainstNonZero)
     ASSERT_FALSE(outcome.timed_out);
     ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
     // The fake reports each request it gets on standard error.
-    EXPECT_EQ(outcome.error, line("MultiByteToWideChar(65001, 8, 82 A0 82 A2 82 A4 00, -1, null, 0)"));
+    EXPECT_EQ(outcome.error,
+              line("MultiByteToWideChar(65001, 8, 82 A0 82 A2 82 A4 00, -1, null, 0)"));
     EXPECT_EQ(outcome.output, line(GetParam().word));
     EXPECT_EQ(outcome.exit_status, seen_status(GetParam().returned));
 }

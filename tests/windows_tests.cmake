@@ -1,4 +1,8 @@
 # The cross-built programs, run under Wine by the native build's process driver.
+add_test(NAME windows.standalone_console_program COMMAND ${CMAKE_COMMAND}
+    -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:strict-utf8-probe>
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/check_windows_exe.cmake)
+
 set(PROBE_PROCESS_TEST_DRIVER "" CACHE FILEPATH
     "process_test of a native build of this project, which runs the Windows programs")
 if(NOT PROBE_PROCESS_TEST_DRIVER OR NOT CMAKE_CROSSCOMPILING_EMULATOR)

@@ -33,6 +33,9 @@ constexpr char32_t MAX_SCALAR = 0x10FFFF;
 constexpr char32_t MIN_SURROGATE = 0xD800;
 constexpr char32_t MAX_SURROGATE = 0xDFFF;
 constexpr char32_t MIN_SUPPLEMENTARY = 0x10000;
+constexpr char32_t HIGH_SURROGATE_BASE = 0xD800;
+constexpr char32_t LOW_SURROGATE_BASE = 0xDC00;
+constexpr unsigned SURROGATE_BITS = 10;
 
 // UCS-4 reaches past Unicode: glibc decodes the old five- and six-byte forms
 // and values above U+10FFFF, which are not well-formed UTF-8.
@@ -41,11 +44,22 @@ bool is_scalar_value(char32_t code_point)
     return code_point <= MAX_SCALAR && (code_point < MIN_SURROGATE || code_point > MAX_SURROGATE);
 }
 
+void store_utf16(char32_t code_point, char16_t *units)
+{
+    if (code_point < MIN_SUPPLEMENTARY) {
+        units[0] = static_cast<char16_t>(code_point);
+        return;
+    }
+    const char32_t offset = code_point - MIN_SUPPLEMENTARY;
+    units[0] = static_cast<char16_t>(HIGH_SURROGATE_BASE + (offset >> SURROGATE_BITS));
+    units[1] = static_cast<char16_t>(LOW_SURROGATE_BASE + (offset & ((1U << SURROGATE_BITS) - 1)));
+}
+
 // Counts the UTF-16 units of a strict UTF-8 decoding of input, storing them
 // in output when it has a capacity; returns 0 for ill-formed input or no room.
 // Input that is not empty and well-formed always gives at least one unit.
 std::size_t convert(iconv_t decoder, const char *input, std::size_t input_size, char16_t *output,
-                  std::size_t output_capacity)
+                    std::size_t output_capacity)
 {
     // POSIX iconv takes char ** but does not write through it.
     char *in = const_cast<char *>(input);
@@ -70,13 +84,7 @@ std::size_t convert(iconv_t decoder, const char *input, std::size_t input_size, 
                 if (units + width > output_capacity) {
                     return 0;
                 }
-                if (width == 2) {
-                    const char32_t offset = code_point - MIN_SUPPLEMENTARY;
-                    output[units] = static_cast<char16_t>(0xD800U + (offset >> 10U));
-                    output[units + 1] = static_cast<char16_t>(0xDC00U + (offset & 0x3FFU));
-                } else {
-                    output[units] = static_cast<char16_t>(code_point);
-                }
+                store_utf16(code_point, output + units);
             }
             units += width;
         }
