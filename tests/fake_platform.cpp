@@ -2,6 +2,7 @@
 // on standard error and answers with the number in FAKE_ANSWER (default 0).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform.h"
 
@@ -15,8 +16,9 @@ int answer(unsigned long code_page, unsigned long flags, const char *input, int 
         std::fputs("null", stderr);
     } else {
         // As the platform reads it: -1 runs up to and including the first zero byte.
-        for (int n = 0; input_length == -1 ? n == 0 || input[n - 1] != '\0' : n < input_length;
-             ++n) {
+        const int length =
+            input_length == -1 ? static_cast<int>(std::strlen(input)) + 1 : input_length;
+        for (int n = 0; n < length; ++n) {
             std::fprintf(stderr, n == 0 ? "%02X" : " %02X", static_cast<unsigned char>(input[n]));
         }
     }
