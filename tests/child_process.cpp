@@ -151,7 +151,6 @@ struct Streams {
     Descriptor input;  // -1: closed
     Descriptor output; // -1: closed
     Descriptor error;
-    Pipe input_pipe;
     Descriptor output_read_back; // where the output can be read afterwards
     std::size_t output_filler = 0;
 };
@@ -222,8 +221,7 @@ Streams prepare(const Surroundings &surroundings)
                                char *const argv[], char *const envp[])
 {
     const int wanted[] = {streams.input.get(), streams.output.get(), streams.error.get()};
-    // Move every source above the standard numbers first, so that no dup2 overwrites another's
-    // source.
+    // Lift every source above 2 first, so that no dup2 overwrites another's source.
     int sources[3];
     for (int n = 0; n < 3; ++n) {
         sources[n] = wanted[n] == -1 ? -1 : fcntl(wanted[n], F_DUPFD, 3);
