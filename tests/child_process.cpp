@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -136,6 +137,25 @@ std::size_t fill_pipe(int fd)
     return filled;
 }
 
+struct Terminal {
+    Descriptor controller; // the side a terminal emulator would hold
+    Descriptor device;
+};
+
+Terminal make_terminal()
+{
+    Descriptor controller(checked(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC), "posix_openpt"));
+    checked(grantpt(controller.get()), "grantpt");
+    checked(unlockpt(controller.get()), "unlockpt");
+    Descriptor device(
+        checked(open(ptsname(controller.get()), O_RDWR | O_NOCTTY | O_CLOEXEC), "open"));
+    termios settings{};
+    checked(tcgetattr(device.get(), &settings), "tcgetattr");
+    cfmakeraw(&settings);
+    checked(tcsetattr(device.get(), TCSANOW, &settings), "tcsetattr");
+    return {std::move(controller), std::move(device)};
+}
+
 std::vector<char *> pointers_to(const std::vector<std::string> &strings)
 {
     std::vector<char *> pointers;
@@ -152,6 +172,7 @@ struct Streams {
     Descriptor output; // -1: closed
     Descriptor error;
     Descriptor output_read_back; // where the output can be read afterwards
+    Descriptor terminal_held;    // keeps a terminal from hanging up when the child closes it
     std::size_t output_filler = 0;
 };
 
@@ -211,6 +232,17 @@ Streams prepare(const Surroundings &surroundings)
         streams.output_read_back = std::move(pipe.read_end);
         break;
     }
+    case Output::terminal: {
+        Terminal terminal = make_terminal();
+        streams.terminal_held.reset(
+            checked(fcntl(terminal.device.get(), F_DUPFD_CLOEXEC, 3), "fcntl"));
+        streams.output = std::move(terminal.device);
+        streams.output_read_back = std::move(terminal.controller);
+        break;
+    }
+    case Output::hung_up_terminal:
+        streams.output = std::move(make_terminal().device);
+        break;
     }
     streams.error = make_temporary_file();
     return streams;
@@ -249,7 +281,7 @@ Streams prepare(const Surroundings &surroundings)
 
 bool output_accepts_writes(Output output)
 {
-    return output == Output::pipe || output == Output::regular_file;
+    return output == Output::pipe || output == Output::regular_file || output == Output::terminal;
 }
 
 Outcome run_child(const std::vector<std::string> &command, const Surroundings &surroundings)
@@ -288,6 +320,7 @@ Outcome run_child(const std::vector<std::string> &command, const Surroundings &s
 
     switch (surroundings.output) {
     case Output::pipe:
+    case Output::terminal:
         outcome.output = drain_pipe(streams.output_read_back.get());
         break;
     case Output::full_non_blocking_pipe:

@@ -20,6 +20,8 @@ enum class Output {
     socket_without_peer,    // the same on a socket
     file_over_size_limit,   // RLIMIT_FSIZE 0: EFBIG, and SIGXFSZ unless ignored
     full_non_blocking_pipe, // EAGAIN
+    terminal,               // a pseudo-terminal, raw, so that bytes pass as written
+    hung_up_terminal,       // one whose other side is gone: EIO
 };
 
 // True where a write to the output succeeds.

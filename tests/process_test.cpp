@@ -78,6 +78,8 @@ const Surrounding SURROUNDINGS[] = {
     {"stdout_socket_without_peer", {{}, {}, Input::null_device, Output::socket_without_peer}},
     {"stdout_over_file_size_limit", {{}, {}, Input::null_device, Output::file_over_size_limit}},
     {"stdout_full_non_blocking_pipe", {{}, {}, Input::null_device, Output::full_non_blocking_pipe}},
+    {"stdout_terminal", {{}, {}, Input::null_device, Output::terminal}},
+    {"stdout_hung_up_terminal", {{}, {}, Input::null_device, Output::hung_up_terminal}},
     {"everything_closed", {{}, {}, Input::closed, Output::closed}},
 };
 

@@ -33,11 +33,12 @@ foreach(variable WINEPREFIX WINEDEBUG WINEDLLOVERRIDES HOME)
     list(APPEND driver_arguments --pass-env=${variable})
 endforeach()
 
-# A file-size limit and a non-blocking pipe are POSIX's alone: no Windows program
-# meets them, and under Wine the first is fatal to Wine and the second stalls it.
+# Left out: a file-size limit and a non-blocking pipe are POSIX's alone, and under
+# Wine the first is fatal to Wine and the second stalls it; on a terminal Wine
+# plays a console, whose screen updates come with escape sequences of its own.
 add_test(NAME windows.probe COMMAND ${PROBE_PROCESS_TEST_DRIVER} ${driver_arguments}
     --probe=$<TARGET_FILE:strict-utf8-probe>
-    --gtest_filter=Surroundings/*:-*/stdout_over_file_size_limit:*/stdout_full_non_blocking_pipe)
+    --gtest_filter=Surroundings/*:-*/stdout_over_file_size_limit:*/stdout_full_non_blocking_pipe:*/stdout_terminal)
 add_test(NAME windows.probe_on_fake_platform COMMAND ${PROBE_PROCESS_TEST_DRIVER} ${driver_arguments}
     --fake=$<TARGET_FILE:probe-with-fake-platform> --gtest_filter=Answers/*)
 set_tests_properties(windows.probe windows.probe_on_fake_platform PROPERTIES
