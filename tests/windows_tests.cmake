@@ -5,9 +5,12 @@ add_test(NAME windows.standalone_console_program COMMAND ${CMAKE_COMMAND}
 
 set(PROBE_PROCESS_TEST_DRIVER "" CACHE FILEPATH
     "process_test of a native build of this project, which runs the Windows programs")
-if(NOT PROBE_PROCESS_TEST_DRIVER OR NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    message(STATUS "Windows tests left out: they need PROBE_PROCESS_TEST_DRIVER and Wine")
+if(NOT PROBE_PROCESS_TEST_DRIVER)
+    message(STATUS "Windows tests left out: PROBE_PROCESS_TEST_DRIVER is not set")
     return()
+endif()
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(FATAL_ERROR "The Windows tests run under Wine, which is not installed")
 endif()
 find_program(WINEBOOT_PROGRAM wineboot REQUIRED)
 find_program(WINESERVER_PROGRAM wineserver REQUIRED)
