@@ -105,9 +105,9 @@ std::string read_file(int fd)
     return contents;
 }
 
-// Reads what is in the pipe now, without waiting for the last writer to close
+// Reads what is in the pipe or terminal now, without waiting for the last writer to close
 // it: a daemon the child started (a wineserver, say) may hold it open.
-std::string drain_pipe(int fd)
+std::string read_available(int fd)
 {
     checked(fcntl(fd, F_SETFL, O_NONBLOCK), "fcntl");
     std::string contents;
@@ -321,10 +321,11 @@ Outcome run_child(const std::vector<std::string> &command, const Surroundings &s
     switch (surroundings.output) {
     case Output::pipe:
     case Output::terminal:
-        outcome.output = drain_pipe(streams.output_read_back.get());
+        outcome.output = read_available(streams.output_read_back.get());
         break;
     case Output::full_non_blocking_pipe:
-        outcome.output = drain_pipe(streams.output_read_back.get()).substr(streams.output_filler);
+        outcome.output =
+            read_available(streams.output_read_back.get()).substr(streams.output_filler);
         break;
     case Output::regular_file:
     case Output::read_only_file:

@@ -82,10 +82,7 @@ const std::vector<Measured> MEASURED = {
     {"cut_short_four_byte", "\xF0\x90\x80", 3, 0},
     {"cut_short_by_length", "\xE3\x81\x82", 2, 0},
     {"cut_short_by_terminator", "\xE3\x81", -1, 0},
-    {"cut_short_then_ascii",
-     "\xE3\x81"
-     "A",
-     3, 0},
+    {"cut_short_then_ascii", "\xE3\x81\x41", 3, 0},
     {"ill_formed_after_long_text", repeated("\xE3\x81\x82", 1000) + "\x80", 3001, 0},
     {"ill_formed_past_the_length_is_not_read", "AB\x80", 2, 2},
 };

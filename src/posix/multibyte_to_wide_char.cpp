@@ -30,11 +30,10 @@ static_assert(sizeof(wchar_t) == 4, "a wchar_t holds any code point");
 constexpr const char *DECODED_FORM = "WCHAR_T";
 
 constexpr char32_t MAX_SCALAR = 0x10FFFF;
-constexpr char32_t MIN_SURROGATE = 0xD800;
+constexpr char32_t MIN_SURROGATE = 0xD800; // the first high surrogate
 constexpr char32_t MAX_SURROGATE = 0xDFFF;
 constexpr char32_t MIN_SUPPLEMENTARY = 0x10000;
-constexpr char32_t HIGH_SURROGATE_BASE = 0xD800;
-constexpr char32_t LOW_SURROGATE_BASE = 0xDC00;
+constexpr char32_t MIN_LOW_SURROGATE = 0xDC00;
 constexpr unsigned SURROGATE_BITS = 10;
 
 // UCS-4 reaches past Unicode: glibc decodes the old five- and six-byte forms
@@ -51,8 +50,8 @@ void store_utf16(char32_t code_point, char16_t *units)
         return;
     }
     const char32_t offset = code_point - MIN_SUPPLEMENTARY;
-    units[0] = static_cast<char16_t>(HIGH_SURROGATE_BASE + (offset >> SURROGATE_BITS));
-    units[1] = static_cast<char16_t>(LOW_SURROGATE_BASE + (offset & ((1U << SURROGATE_BITS) - 1)));
+    units[0] = static_cast<char16_t>(MIN_SURROGATE + (offset >> SURROGATE_BITS));
+    units[1] = static_cast<char16_t>(MIN_LOW_SURROGATE + (offset & ((1U << SURROGATE_BITS) - 1)));
 }
 
 // Counts the UTF-16 units of a strict UTF-8 decoding of input, storing them
