@@ -1,7 +1,7 @@
 // Runs two commands alternately, RUNS times each, and prints on one line, in
 // this order: the median wall time of each in microseconds, the median of the
-// per-pair ratios of wall time (first / second), and the median peak resident
-// memory of each in KiB.
+// per-pair ratios of wall time (first / second), and the medians of each one's
+// peak resident, private dirty and proportional (PSS) memory at exit, in KiB.
 //
 //   paired_runs RUNS PROGRAM [ARG...] -- PROGRAM [ARG...]
 //
@@ -43,20 +43,28 @@ double seconds_to_run(const std::vector<char *> &argv, const posix_spawn_file_ac
     return elapsed.count();
 }
 
-long high_water_kib(pid_t process)
+// A "Name:   N kB" field of a /proc file; -1 where it has none.
+long kib_field(const std::string &path, const std::string &name)
 {
-    std::ifstream status("/proc/" + std::to_string(process) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+    std::ifstream file(path);
+    const std::string prefix = name + ":";
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind(prefix, 0) == 0) {
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
         }
     }
     return -1;
 }
 
-// The peak resident memory of the program alone, read as it exits. (A parent's
-// rusage is no good here: after a vfork or fork it includes the parent's pages.)
-long peak_kib(const std::vector<char *> &argv)
+struct Memory {
+    long peak_resident = -1; // VmHWM: every page touched, shared libc pages among them
+    long private_dirty = -1; // pages the process wrote, which no other process can share
+    long proportional = -1;  // Pss: each shared page divided among the processes mapping it
+};
+
+// The memory of the program alone, read as it exits. (A parent's rusage is no
+// good here: after a vfork or fork it includes the parent's pages.)
+Memory memory_at_exit(const std::vector<char *> &argv)
 {
     const pid_t child = fork();
     if (child == 0) {
@@ -73,7 +81,7 @@ long peak_kib(const std::vector<char *> &argv)
     // Event stops (an exec, the exit) rather than SIGTRAPs, which are passed on.
     ptrace(PTRACE_SETOPTIONS, child, nullptr,
            PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
-    long peak = -1;
+    Memory memory;
     int signal = 0;
     for (;;) {
         ptrace(PTRACE_CONT, child, nullptr, signal);
@@ -84,18 +92,22 @@ long peak_kib(const std::vector<char *> &argv)
         const int event = status >> 16;
         if (event != 0) {
             if (event == PTRACE_EVENT_EXIT) {
-                peak = high_water_kib(child);
+                const std::string proc = "/proc/" + std::to_string(child);
+                memory.peak_resident = kib_field(proc + "/status", "VmHWM");
+                memory.private_dirty = kib_field(proc + "/smaps_rollup", "Private_Dirty");
+                memory.proportional = kib_field(proc + "/smaps_rollup", "Pss");
             }
             signal = 0;
         } else {
             signal = WSTOPSIG(status);
         }
     }
-    if (!WIFEXITED(status) || peak < 0) {
+    if (!WIFEXITED(status) || memory.peak_resident < 0 || memory.private_dirty < 0 ||
+        memory.proportional < 0) {
         std::fprintf(stderr, "%s did not exit\n", argv[0]);
         std::exit(2);
     }
-    return peak;
+    return memory;
 }
 
 template <class T> T median(std::vector<T> values)
@@ -148,11 +160,17 @@ int main(int argc, char **argv)
         seconds[1].push_back(pair[1]);
         ratios.push_back(pair[0] / pair[1]);
     }
-    std::vector<long> peaks[2];
+    std::vector<long> peak[2], private_dirty[2], proportional[2];
     for (int n = 0; n < 21; ++n) {
-        peaks[0].push_back(peak_kib(commands[0]));
-        peaks[1].push_back(peak_kib(commands[1]));
+        for (int side = 0; side < 2; ++side) {
+            const Memory memory = memory_at_exit(commands[side]);
+            peak[side].push_back(memory.peak_resident);
+            private_dirty[side].push_back(memory.private_dirty);
+            proportional[side].push_back(memory.proportional);
+        }
     }
-    std::printf("%.1f %.1f %.4f %ld %ld\n", median(seconds[0]) * 1e6, median(seconds[1]) * 1e6,
-                median(ratios), median(peaks[0]), median(peaks[1]));
+    std::printf("%.1f %.1f %.4f %ld %ld %ld %ld %ld %ld\n", median(seconds[0]) * 1e6,
+                median(seconds[1]) * 1e6, median(ratios), median(peak[0]), median(peak[1]),
+                median(private_dirty[0]), median(private_dirty[1]), median(proportional[0]),
+                median(proportional[1]));
 }

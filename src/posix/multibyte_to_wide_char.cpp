@@ -1,11 +1,13 @@
 // MultiByteToWideChar for POSIX systems, served by the platform's iconv(3).
 #include <iconv.h>
 
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <cwchar>
 
 #include "platform.h"
 
@@ -20,14 +22,19 @@ namespace {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// Where wchar_t holds ISO 10646 code points, glibc decodes UTF-8 into it in one
-// step built into the library: no converter module is loaded, so it works even
-// where the modules were stripped.
-#if !defined(__STDC_ISO_10646__)
-#error "this layer needs a wchar_t that holds ISO 10646 code points"
-#endif
-static_assert(sizeof(wchar_t) == 4, "a wchar_t holds any code point");
+// Where wchar_t holds ISO 10646 code points (glibc, musl), the C library decodes
+// UTF-8 into it in one step: glibc loads no converter module for it, so it works
+// even where the modules were stripped. Elsewhere (GNU libiconv, Citrus) decode to
+// UTF-32 in the host's byte order, which every iconv names alike; the suffix keeps
+// a byte-order mark out.
+#if defined(__STDC_ISO_10646__) && WCHAR_MAX >= 0x10FFFF && !defined(PROBE_PORTABLE_DECODING)
+using DecodedUnit = wchar_t;
 constexpr const char *DECODED_FORM = "WCHAR_T";
+#else
+using DecodedUnit = char32_t;
+constexpr const char *DECODED_FORM =
+    std::endian::native == std::endian::big ? "UTF-32BE" : "UTF-32LE";
+#endif
 
 constexpr char32_t MAX_SCALAR = 0x10FFFF;
 constexpr char32_t MIN_SURROGATE = 0xD800; // the first high surrogate
@@ -36,8 +43,8 @@ constexpr char32_t MIN_SUPPLEMENTARY = 0x10000;
 constexpr char32_t MIN_LOW_SURROGATE = 0xDC00;
 constexpr unsigned SURROGATE_BITS = 10;
 
-// UCS-4 reaches past Unicode: glibc decodes the old five- and six-byte forms
-// and values above U+10FFFF, which are not well-formed UTF-8.
+// A decoder may reach past Unicode: glibc's wchar_t decoding takes the old five-
+// and six-byte forms and values above U+10FFFF, which are not well-formed UTF-8.
 bool is_scalar_value(char32_t code_point)
 {
     return code_point <= MAX_SCALAR && (code_point < MIN_SURROGATE || code_point > MAX_SURROGATE);
@@ -65,7 +72,7 @@ std::size_t convert(iconv_t decoder, const char *input, std::size_t input_size, 
     std::size_t in_left = input_size;
     std::size_t units = 0;
     while (in_left > 0) {
-        wchar_t decoded[64];
+        DecodedUnit decoded[64];
         char *out = reinterpret_cast<char *>(decoded);
         std::size_t out_left = sizeof decoded;
         // EILSEQ: an invalid sequence; EINVAL: one cut short by the end of the
@@ -73,7 +80,8 @@ std::size_t convert(iconv_t decoder, const char *input, std::size_t input_size, 
         if (iconv(decoder, &in, &in_left, &out, &out_left) != 0 && errno != E2BIG) {
             return 0;
         }
-        for (const wchar_t *unit = decoded; unit < reinterpret_cast<wchar_t *>(out); ++unit) {
+        for (const DecodedUnit *unit = decoded; unit < reinterpret_cast<DecodedUnit *>(out);
+             ++unit) {
             const auto code_point = static_cast<char32_t>(*unit);
             if (!is_scalar_value(code_point)) {
                 return 0;
