@@ -1,7 +1,7 @@
 # The cross-built programs, run under Wine by the native build's process driver.
 add_test(NAME windows.standalone_console_program COMMAND ${CMAKE_COMMAND}
-    -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:strict-utf8-probe>
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/check_windows_exe.cmake)
+    -DOBJDUMP=${CMAKE_OBJDUMP} -DWINDRES=${CMAKE_RC_COMPILER} -DVERSION=${PROJECT_VERSION}
+    -DEXE=$<TARGET_FILE:strict-utf8-probe> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_windows_exe.cmake)
 
 set(PROBE_PROCESS_TEST_DRIVER "" CACHE FILEPATH
     "process_test of a native build of this project, which runs the Windows programs")
@@ -46,3 +46,5 @@ add_test(NAME windows.probe_on_fake_platform COMMAND ${PROBE_PROCESS_TEST_DRIVER
     --fake=$<TARGET_FILE:probe-with-fake-platform> --gtest_filter=Answers/*)
 set_tests_properties(windows.probe windows.probe_on_fake_platform PROPERTIES
     ENVIRONMENT "${wine_environment}")
+
+include(release_tests.cmake)

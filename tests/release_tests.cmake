@@ -1,0 +1,18 @@
+# The release (scripts/release), built twice from this checkout and checked as a
+# user would check a download. Included by windows_tests.cmake for its Wine.
+set(release_work ${CMAKE_CURRENT_BINARY_DIR}/release)
+set(release_dist ${release_work}/one/dist)
+set(check_release ${CMAKE_CURRENT_SOURCE_DIR}/check_release)
+
+add_test(NAME release.reproducible
+    COMMAND ${check_release} reproducible ${PROJECT_SOURCE_DIR} ${release_work})
+add_test(NAME release.checksums COMMAND sha256sum --check --strict SHA256SUMS
+    WORKING_DIRECTORY ${release_dist})
+add_test(NAME release.zip_runs_under_wine COMMAND ${check_release} zip_runs ${release_dist})
+add_test(NAME release.deb_runs COMMAND ${check_release} deb_runs ${release_dist} ${PROJECT_VERSION})
+add_test(NAME release.deb_lintian_clean COMMAND ${check_release} lintian_clean ${release_dist})
+
+set_tests_properties(release.reproducible PROPERTIES FIXTURES_SETUP release TIMEOUT 900)
+set_tests_properties(release.checksums release.zip_runs_under_wine release.deb_runs
+    release.deb_lintian_clean PROPERTIES FIXTURES_REQUIRED release)
+set_tests_properties(release.zip_runs_under_wine PROPERTIES ENVIRONMENT "${wine_environment}")
