@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,17 +44,25 @@ double seconds_to_run(const std::vector<char *> &argv, const posix_spawn_file_ac
     return elapsed.count();
 }
 
-// A "Name:   N kB" field of a /proc file; -1 where it has none.
-long kib_field(const std::string &path, const std::string &name)
+// The "Name:   N kB" fields of a /proc file, by name.
+std::map<std::string, long> kib_fields(const std::string &path)
 {
+    std::map<std::string, long> fields;
     std::ifstream file(path);
-    const std::string prefix = name + ":";
     for (std::string line; std::getline(file, line);) {
-        if (line.rfind(prefix, 0) == 0) {
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+        const auto colon = line.find(':');
+        if (colon != std::string::npos) {
+            fields[line.substr(0, colon)] = std::strtol(line.c_str() + colon + 1, nullptr, 10);
         }
     }
-    return -1;
+    return fields;
+}
+
+// A field of fields; -1 where there is none.
+long field(const std::map<std::string, long> &fields, const std::string &name)
+{
+    const auto found = fields.find(name);
+    return found == fields.end() ? -1 : found->second;
 }
 
 struct Memory {
@@ -93,9 +102,10 @@ Memory memory_at_exit(const std::vector<char *> &argv)
         if (event != 0) {
             if (event == PTRACE_EVENT_EXIT) {
                 const std::string proc = "/proc/" + std::to_string(child);
-                memory.peak_resident = kib_field(proc + "/status", "VmHWM");
-                memory.private_dirty = kib_field(proc + "/smaps_rollup", "Private_Dirty");
-                memory.proportional = kib_field(proc + "/smaps_rollup", "Pss");
+                const auto rollup = kib_fields(proc + "/smaps_rollup");
+                memory.peak_resident = field(kib_fields(proc + "/status"), "VmHWM");
+                memory.private_dirty = field(rollup, "Private_Dirty");
+                memory.proportional = field(rollup, "Pss");
             }
             signal = 0;
         } else {
