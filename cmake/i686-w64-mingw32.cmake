@@ -1,9 +1,10 @@
 # Cross-builds 32-bit x86 Windows console programs with Debian's MinGW-w64
-# (package g++-mingw-w64-i686).
+# (packages g++-mingw-w64-i686-win32 and binutils-mingw-w64-i686).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
+# Named by variant (win32 threads, no libwinpthread), not by the system's alternative.
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-win32)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)

@@ -5,9 +5,12 @@
 
 NATIVE_BUILD=(cmake=cmake ninja-build=ninja "g++=g++")
 NATIVE_TESTS=(clang=clang++ libgtest-dev=/usr/include/gtest/gtest.h)
-WINDOWS_BUILD=(g++-mingw-w64-i686=i686-w64-mingw32-g++)
+# The win32-threads variant, named whatever the system's alternative points to.
+WINDOWS_BUILD=(g++-mingw-w64-i686-win32=i686-w64-mingw32-g++-win32
+    binutils-mingw-w64-i686=i686-w64-mingw32-windres)
 WINDOWS_TESTS=(wine=wine wine32:i386=/usr/lib/wine/wine)
-PACKAGING=(dpkg-dev=dpkg-shlibdeps zip=zip)
+PACKAGING=(dpkg-dev=dpkg-shlibdeps dpkg-dev=dpkg-gencontrol dpkg-dev=dpkg-parsechangelog
+    dpkg=dpkg-deb binutils=strip gzip=gzip zip=zip coreutils=sha256sum git=git)
 PACKAGE_TESTS=(lintian=lintian unzip=unzip faketime=faketime)
 
 # The packages of the entries given whose command or file is missing.
@@ -23,18 +26,23 @@ missing_packages() {
 }
 
 # Installs what missing_packages finds, when run as root with apt. Fails, naming
-# what is missing, where it cannot.
+# what is missing, where it cannot, or where a command is still not found after.
 install_missing() {
     local missing
-    missing=$(missing_packages "$@" | tr '\n' ' ')
+    missing=$(missing_packages "$@" | sort -u | tr '\n' ' ')
     [ -n "$missing" ] || return 0
     printf '== installing %s\n' "$missing"
     if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
-        printf '== missing, and cannot be installed here (needs root and apt): %s\n' "$missing"
+        printf '== missing, and cannot be installed here (needs root and apt): %s\n' "$missing" >&2
         return 1
     fi
     case " $missing " in *:i386*) dpkg --add-architecture i386 ;; esac
     # shellcheck disable=SC2086 # one word a package
     apt-get update -qq &&
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    missing=$(missing_packages "$@" | sort -u | tr '\n' ' ')
+    if [ -n "$missing" ]; then
+        printf '== installed, but their commands are still not found on PATH: %s\n' "$missing" >&2
+        return 1
+    fi
 }

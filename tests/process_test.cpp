@@ -35,13 +35,6 @@ std::vector<std::string> command_for(const std::string &program)
     return command;
 }
 
-std::vector<std::string> environment(std::vector<std::string> variables)
-{
-    variables.insert(variables.end(), setup.passed_environment.begin(),
-                     setup.passed_environment.end());
-    return variables;
-}
-
 std::string line(const std::string &word)
 {
     return word + setup.line_end;
@@ -83,13 +76,23 @@ const Surrounding SURROUNDINGS[] = {
     {"everything_closed", {{}, {}, Input::closed, Output::closed}},
 };
 
+// The surroundings with more variables, and the ones every child gets, added.
+Surroundings with_passed_environment(Surroundings surroundings,
+                                     const std::vector<std::string> &more_variables = {})
+{
+    std::vector<std::string> &environment = surroundings.environment;
+    environment.insert(environment.end(), more_variables.begin(), more_variables.end());
+    environment.insert(environment.end(), setup.passed_environment.begin(),
+                       setup.passed_environment.end());
+    return surroundings;
+}
+
 class Probe : public testing::TestWithParam<Surrounding> {};
 
 TEST_P(Probe, RefusesTheSampleAndSaysOkOnly)
 {
     ASSERT_FALSE(setup.probe.empty()) << "no --probe given";
-    Surroundings surroundings = GetParam().surroundings;
-    surroundings.environment = environment(surroundings.environment);
+    const Surroundings surroundings = with_passed_environment(GetParam().surroundings);
 
     const Outcome outcome = run_child(command_for(setup.probe), surroundings);
 
@@ -100,7 +103,27 @@ TEST_P(Probe, RefusesTheSampleAndSaysOkOnly)
     EXPECT_EQ(outcome.error, "");
 }
 
+// The same surroundings with a platform that accepts the sample: each must be
+// able to tell NG from OK, or a pass in it would mean nothing.
+class ProbeOnLenientPlatform : public testing::TestWithParam<Surrounding> {};
+
+TEST_P(ProbeOnLenientPlatform, SaysNgAndExitsWithMinusOne)
+{
+    ASSERT_FALSE(setup.fake.empty()) << "no --fake given";
+    const Surroundings surroundings =
+        with_passed_environment(GetParam().surroundings, {"FAKE_ANSWER=1"});
+
+    const Outcome outcome = run_child(command_for(setup.fake), surroundings);
+
+    ASSERT_FALSE(outcome.timed_out);
+    ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
+    EXPECT_EQ(outcome.exit_status, seen_status(-1));
+    EXPECT_EQ(outcome.output, output_accepts_writes(surroundings.output) ? line("NG") : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Surroundings, Probe, testing::ValuesIn(SURROUNDINGS), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(Surroundings, ProbeOnLenientPlatform, testing::ValuesIn(SURROUNDINGS),
+                         NameOfCase());
 
 struct FakeAnswer {
     const char *name;
@@ -120,8 +143,8 @@ class ProbeOnFakePlatform : public testing::TestWithParam<FakeAnswer> {};
 TEST_P(ProbeOnFakePlatform, AsksOnceAndReadsOnlyZeroAgainstNonZero)
 {
     ASSERT_FALSE(setup.fake.empty()) << "no --fake given";
-    Surroundings surroundings;
-    surroundings.environment = environment({std::string("FAKE_ANSWER=") + GetParam().answer});
+    const Surroundings surroundings =
+        with_passed_environment({}, {std::string("FAKE_ANSWER=") + GetParam().answer});
 
     const Outcome outcome = run_child(command_for(setup.fake), surroundings);
 

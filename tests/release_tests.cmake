@@ -12,7 +12,14 @@ add_test(NAME release.zip_runs_under_wine COMMAND ${check_release} zip_runs ${re
 add_test(NAME release.deb_runs COMMAND ${check_release} deb_runs ${release_dist} ${PROJECT_VERSION})
 add_test(NAME release.deb_lintian_clean COMMAND ${check_release} lintian_clean ${release_dist})
 
+foreach(check refuses_changed_checkout refuses_source_export missing_tool_changes_nothing
+        failed_build_keeps_dist)
+    add_test(NAME release.${check}
+        COMMAND ${check_release} ${check} ${PROJECT_SOURCE_DIR} ${release_work})
+    list(APPEND release_checks release.${check})
+endforeach()
+
 set_tests_properties(release.reproducible PROPERTIES FIXTURES_SETUP release TIMEOUT 900)
 set_tests_properties(release.checksums release.zip_runs_under_wine release.deb_runs
-    release.deb_lintian_clean PROPERTIES FIXTURES_REQUIRED release)
+    release.deb_lintian_clean ${release_checks} PROPERTIES FIXTURES_REQUIRED release)
 set_tests_properties(release.zip_runs_under_wine PROPERTIES ENVIRONMENT "${wine_environment}")

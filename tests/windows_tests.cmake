@@ -1,7 +1,20 @@
 # The cross-built programs, run under Wine by the native build's process driver.
-add_test(NAME windows.standalone_console_program COMMAND ${CMAKE_COMMAND}
-    -DOBJDUMP=${CMAKE_OBJDUMP} -DWINDRES=${CMAKE_RC_COMPILER} -DVERSION=${PROJECT_VERSION}
-    -DEXE=$<TARGET_FILE:strict-utf8-probe> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_windows_exe.cmake)
+set(check_exe ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DWINDRES=${CMAKE_RC_COMPILER}
+    -DIMPORTS=${CMAKE_CURRENT_SOURCE_DIR}/windows/imports.txt -DVERSION=${PROJECT_VERSION})
+add_test(NAME windows.standalone_console_program COMMAND ${check_exe}
+    -DEXE=$<TARGET_FILE:strict-utf8-probe> -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_exe.cmake)
+
+# The check itself, on a program that imports a function Windows XP lacks.
+add_executable(imports-vista-function windows/imports_vista_function.cpp)
+target_compile_definitions(imports-vista-function PRIVATE _WIN32_WINNT=0x0600)
+add_test(NAME windows.exe_check_refuses_a_vista_import COMMAND ${check_exe}
+    -DEXE=$<TARGET_FILE:imports-vista-function> -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_exe.cmake)
+set_tests_properties(windows.exe_check_refuses_a_vista_import PROPERTIES
+    PASS_REGULAR_EXPRESSION "does not list:[\n ]+KERNEL32.dll GetTickCount64\n")
+
+add_test(NAME windows.resources_keep_quotes_and_letters COMMAND ${CMAKE_COMMAND}
+    -DWINDRES=${CMAKE_RC_COMPILER} -DPACKAGING=${PROJECT_SOURCE_DIR}/packaging
+    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/resources -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_resources.cmake)
 
 set(PROBE_PROCESS_TEST_DRIVER "" CACHE FILEPATH
     "process_test of a native build of this project, which runs the Windows programs")
@@ -16,9 +29,12 @@ find_program(WINEBOOT_PROGRAM wineboot REQUIRED)
 find_program(WINESERVER_PROGRAM wineserver REQUIRED)
 
 # A Wine prefix of this build's own, made once. Without Mono and Gecko Wine asks
-# no questions; with its debug channels off it writes nothing of its own.
+# no questions; with its debug channels off it writes nothing of its own. It
+# maps file names to Windows' by the POSIX locale: without a UTF-8 one it cannot
+# open a path outside ASCII.
 set(wine_prefix ${CMAKE_CURRENT_BINARY_DIR}/wine-prefix)
-set(wine_environment WINEPREFIX=${wine_prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+set(wine_environment WINEPREFIX=${wine_prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+    LC_ALL=C.UTF-8)
 add_custom_command(OUTPUT ${wine_prefix}/made
     COMMAND ${CMAKE_COMMAND} -E env ${wine_environment} ${WINEBOOT_PROGRAM} --init
     # The server writes the registry out as it exits.
@@ -32,16 +48,33 @@ set(driver_arguments --line-end=crlf)
 foreach(part IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
     list(APPEND driver_arguments --emulator=${part})
 endforeach()
-foreach(variable WINEPREFIX WINEDEBUG WINEDLLOVERRIDES HOME)
+foreach(variable WINEPREFIX WINEDEBUG WINEDLLOVERRIDES LC_ALL HOME)
     list(APPEND driver_arguments --pass-env=${variable})
 endforeach()
 
-# Left out: a file-size limit and a non-blocking pipe are POSIX's alone, and under
-# Wine the first is fatal to Wine and the second stalls it; on a terminal Wine
-# plays a console, whose screen updates come with escape sequences of its own.
+# Surroundings that Wine cannot give a Windows program faithfully, left out, each
+# for its reason. Every one left in is run with the fake answering NG as well,
+# so that each is seen to tell NG from OK.
+set(left_out
+    # A file-size limit is POSIX's alone, and fatal to Wine itself.
+    stdout_over_file_size_limit
+    # A non-blocking pipe is POSIX's alone, and stalls Wine.
+    stdout_full_non_blocking_pipe
+    # On a terminal Wine plays a console, whose screen updates come with escape
+    # sequences of its own.
+    stdout_terminal
+    # With standard input and output closed Wine puts its server's socket on
+    # descriptor 1: the line goes into it and Wine ends the process with status
+    # 0, whatever the verdict.
+    everything_closed
+    # Wine takes its file-name encoding from this locale, which the machine has
+    # not got: it falls back to ASCII and cannot open a path outside it.
+    japanese_shift_jis_locale)
+list(TRANSFORM left_out PREPEND "*/")
+list(JOIN left_out ":" left_out)
 add_test(NAME windows.probe COMMAND ${PROBE_PROCESS_TEST_DRIVER} ${driver_arguments}
-    --probe=$<TARGET_FILE:strict-utf8-probe>
-    --gtest_filter=Surroundings/*:-*/stdout_over_file_size_limit:*/stdout_full_non_blocking_pipe:*/stdout_terminal)
+    --probe=$<TARGET_FILE:strict-utf8-probe> --fake=$<TARGET_FILE:probe-with-fake-platform>
+    --gtest_filter=Surroundings/*:-${left_out})
 add_test(NAME windows.probe_on_fake_platform COMMAND ${PROBE_PROCESS_TEST_DRIVER} ${driver_arguments}
     --fake=$<TARGET_FILE:probe-with-fake-platform> --gtest_filter=Answers/*)
 set_tests_properties(windows.probe windows.probe_on_fake_platform PROPERTIES
