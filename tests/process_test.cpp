@@ -1,50 +1,13 @@
 // The probe as a whole process, in the surroundings a caller can give it; and
 // its entry function linked against a test double of the platform function.
-//
-// Arguments, after GoogleTest's own:
-//   --probe=PATH        the probe
-//   --fake=PATH         the probe built against tests/fake_platform.cpp
-//   --emulator=PATH     what runs them (wine, for the Windows build)
-//   --pass-env=NAME     a variable of ours that every child gets too (the emulator's)
-//   --line-end=crlf     the line end the programs write (default: LF)
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "case_names.h"
-#include "child_process.h"
+#include "driver.h"
 
 namespace {
-
-struct Setup {
-    std::string probe;
-    std::string fake;
-    std::vector<std::string> emulator;
-    std::vector<std::string> passed_environment;
-    std::string line_end = "\n";
-};
-
-Setup setup;
-
-std::vector<std::string> command_for(const std::string &program)
-{
-    std::vector<std::string> command = setup.emulator;
-    command.push_back(program);
-    return command;
-}
-
-std::string line(const std::string &word)
-{
-    return word + setup.line_end;
-}
-
-// How a POSIX parent sees the status a program returned from its entry function.
-int seen_status(int returned)
-{
-    return returned & 0xFF;
-}
 
 struct Surrounding {
     const char *name;
@@ -75,17 +38,6 @@ const Surrounding SURROUNDINGS[] = {
     {"stdout_hung_up_terminal", {{}, {}, Input::null_device, Output::hung_up_terminal}},
     {"everything_closed", {{}, {}, Input::closed, Output::closed}},
 };
-
-// The surroundings with more variables, and the ones every child gets, added.
-Surroundings with_passed_environment(Surroundings surroundings,
-                                     const std::vector<std::string> &more_variables = {})
-{
-    std::vector<std::string> &environment = surroundings.environment;
-    environment.insert(environment.end(), more_variables.begin(), more_variables.end());
-    environment.insert(environment.end(), setup.passed_environment.begin(),
-                       setup.passed_environment.end());
-    return surroundings;
-}
 
 class Probe : public testing::TestWithParam<Surrounding> {};
 
@@ -160,41 +112,4 @@ TEST_P(ProbeOnFakePlatform, AsksOnceAndReadsOnlyZeroAgainstNonZero)
 INSTANTIATE_TEST_SUITE_P(Answers, ProbeOnFakePlatform, testing::ValuesIn(FAKE_ANSWERS),
                          NameOfCase());
 
-bool take(const std::string &argument, const char *flag, std::string &value)
-{
-    const std::string prefix = std::string(flag) + "=";
-    if (argument.rfind(prefix, 0) != 0) {
-        return false;
-    }
-    value = argument.substr(prefix.size());
-    return true;
-}
-
 } // namespace
-
-int main(int argc, char **argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    for (int n = 1; n < argc; ++n) {
-        const std::string argument = argv[n];
-        std::string value;
-        if (take(argument, "--probe", value)) {
-            setup.probe = value;
-        } else if (take(argument, "--fake", value)) {
-            setup.fake = value;
-        } else if (take(argument, "--emulator", value)) {
-            setup.emulator.push_back(value);
-        } else if (take(argument, "--pass-env", value)) {
-            const char *passed = std::getenv(value.c_str());
-            if (passed != nullptr) {
-                setup.passed_environment.push_back(value + "=" + passed);
-            }
-        } else if (take(argument, "--line-end", value) && (value == "crlf" || value == "lf")) {
-            setup.line_end = value == "crlf" ? "\r\n" : "\n";
-        } else {
-            std::fprintf(stderr, "%s: unknown argument %s\n", argv[0], argv[n]);
-            return 2;
-        }
-    }
-    return RUN_ALL_TESTS();
-}

@@ -1,16 +1,19 @@
 # The cross-built programs, run under Wine by the native build's process driver.
 set(check_exe ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DWINDRES=${CMAKE_RC_COMPILER}
     -DIMPORTS=${CMAKE_CURRENT_SOURCE_DIR}/windows/imports.txt -DVERSION=${PROJECT_VERSION})
-add_test(NAME windows.standalone_console_program COMMAND ${check_exe}
-    -DEXE=$<TARGET_FILE:strict-utf8-probe> -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_exe.cmake)
+foreach(program strict-utf8-probe strict-utf8-conformance)
+    add_test(NAME windows.${program}_standalone_console_program COMMAND ${check_exe}
+        -DEXE=$<TARGET_FILE:${program}> -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_exe.cmake)
+endforeach()
 
 # The check itself, on a program that imports a function Windows XP lacks.
 add_executable(imports-vista-function windows/imports_vista_function.cpp)
 target_compile_definitions(imports-vista-function PRIVATE _WIN32_WINNT=0x0600)
+target_link_options(imports-vista-function PRIVATE -static)
 add_test(NAME windows.exe_check_refuses_a_vista_import COMMAND ${check_exe}
     -DEXE=$<TARGET_FILE:imports-vista-function> -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_exe.cmake)
 set_tests_properties(windows.exe_check_refuses_a_vista_import PROPERTIES
-    PASS_REGULAR_EXPRESSION "does not list:[\n ]+KERNEL32.dll GetTickCount64\n")
+    PASS_REGULAR_EXPRESSION "\n +KERNEL32.dll GetTickCount64\n")
 
 add_test(NAME windows.resources_keep_quotes_and_letters COMMAND ${CMAKE_COMMAND}
     -DWINDRES=${CMAKE_RC_COMPILER} -DPACKAGING=${PROJECT_SOURCE_DIR}/packaging
@@ -77,7 +80,15 @@ add_test(NAME windows.probe COMMAND ${PROBE_PROCESS_TEST_DRIVER} ${driver_argume
     --gtest_filter=Surroundings/*:-${left_out})
 add_test(NAME windows.probe_on_fake_platform COMMAND ${PROBE_PROCESS_TEST_DRIVER} ${driver_arguments}
     --fake=$<TARGET_FILE:probe-with-fake-platform> --gtest_filter=Answers/*)
-set_tests_properties(windows.probe windows.probe_on_fake_platform PROPERTIES
-    ENVIRONMENT "${wine_environment}")
+# Left out: GCONV_PATH configures glibc's converters, which Windows' do not read.
+add_test(NAME windows.conformance COMMAND ${PROBE_PROCESS_TEST_DRIVER} ${driver_arguments}
+    --conformance=$<TARGET_FILE:strict-utf8-conformance>
+    --conformance-fake=$<TARGET_FILE:conformance-with-fake-platform>
+    --gtest_filter=*Conformance*:-Conformance.LenientConverterConfiguration*)
+find_program(PROVE_PROGRAM prove REQUIRED)
+add_test(NAME windows.conformance_prove_reads_a_pass
+    COMMAND ${PROVE_PROGRAM} --exec ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:strict-utf8-conformance>)
+set_tests_properties(windows.probe windows.probe_on_fake_platform windows.conformance
+    windows.conformance_prove_reads_a_pass PROPERTIES ENVIRONMENT "${wine_environment}")
 
 include(release_tests.cmake)

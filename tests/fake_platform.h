@@ -1,0 +1,6 @@
+// Test doubles of the platform's MultiByteToWideChar. tests/fake_seam.cpp puts
+// the one a program is linked with where the platform function would be.
+#pragma once
+
+int fake_multi_byte_to_wide_char(unsigned long code_page, unsigned long flags, const char *input,
+                                 int input_length, char16_t *output, int output_capacity);

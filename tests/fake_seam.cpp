@@ -1,0 +1,39 @@
+// Joins a fake (tests/fake_platform.h) to a program where the platform's
+// MultiByteToWideChar would be.
+#include "fake_platform.h"
+#include "platform.h"
+
+#ifdef _WIN32
+
+static_assert(sizeof(WCHAR) == sizeof(char16_t));
+
+extern "C" int WINAPI fake_import(UINT code_page, DWORD flags, LPCCH input, int input_length,
+                                  LPWSTR output, int output_capacity)
+{
+    return fake_multi_byte_to_wide_char(code_page, flags, input, input_length,
+                                        reinterpret_cast<char16_t *>(output), output_capacity);
+}
+
+// The programs call the platform function through its import slot; fill the slot with the fake.
+extern "C" decltype(&fake_import)
+    const fake_import_slot __asm__("__imp__MultiByteToWideChar@24") = &fake_import;
+
+#else
+
+#include <csignal>
+
+// As the POSIX layer does: a failed write returns an error rather than ending the process.
+[[gnu::constructor]] static void make_failed_writes_return_errors()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, const char *input,
+                                   int input_length, char16_t *output, int output_capacity)
+{
+    return fake_multi_byte_to_wide_char(code_page, flags, input, input_length, output,
+                                        output_capacity);
+}
+
+#endif
