@@ -19,12 +19,13 @@ add_test(NAME windows.resources_keep_quotes_and_letters COMMAND ${CMAKE_COMMAND}
     -DWINDRES=${CMAKE_RC_COMPILER} -DPACKAGING=${PROJECT_SOURCE_DIR}/packaging
     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/resources -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_resources.cmake)
 
-set(PROBE_PROCESS_TEST_DRIVER "" CACHE FILEPATH
-    "process_test of a native build of this project, which runs the Windows programs")
-if(NOT PROBE_PROCESS_TEST_DRIVER)
-    message(STATUS "Windows tests left out: PROBE_PROCESS_TEST_DRIVER is not set")
+set(STRICT_UTF8_PROBE_NATIVE_BUILD "" CACHE PATH
+    "A native build of this project, with its tests: its process driver runs the Windows programs")
+if(NOT STRICT_UTF8_PROBE_NATIVE_BUILD)
+    message(STATUS "Windows tests left out: STRICT_UTF8_PROBE_NATIVE_BUILD is not set")
     return()
 endif()
+set(process_test_driver ${STRICT_UTF8_PROBE_NATIVE_BUILD}/tests/process_test)
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     message(FATAL_ERROR "The Windows tests run under Wine, which is not installed")
 endif()
@@ -75,20 +76,31 @@ set(left_out
     japanese_shift_jis_locale)
 list(TRANSFORM left_out PREPEND "*/")
 list(JOIN left_out ":" left_out)
-add_test(NAME windows.probe COMMAND ${PROBE_PROCESS_TEST_DRIVER} ${driver_arguments}
+add_test(NAME windows.probe COMMAND ${process_test_driver} ${driver_arguments}
     --probe=$<TARGET_FILE:strict-utf8-probe> --fake=$<TARGET_FILE:probe-with-fake-platform>
     --gtest_filter=Surroundings/*:-${left_out})
-add_test(NAME windows.probe_on_fake_platform COMMAND ${PROBE_PROCESS_TEST_DRIVER} ${driver_arguments}
+add_test(NAME windows.probe_on_fake_platform COMMAND ${process_test_driver} ${driver_arguments}
     --fake=$<TARGET_FILE:probe-with-fake-platform> --gtest_filter=Answers/*)
 # Left out: GCONV_PATH configures glibc's converters, which Windows' do not read.
-add_test(NAME windows.conformance COMMAND ${PROBE_PROCESS_TEST_DRIVER} ${driver_arguments}
+add_test(NAME windows.conformance COMMAND ${process_test_driver} ${driver_arguments}
     --conformance=$<TARGET_FILE:strict-utf8-conformance>
     --conformance-fake=$<TARGET_FILE:conformance-with-fake-platform>
     --gtest_filter=*Conformance*:-Conformance.LenientConverterConfiguration*)
 find_program(PROVE_PROGRAM prove REQUIRED)
+# prove hands its command to a shell: a bare name, from the program's folder.
 add_test(NAME windows.conformance_prove_reads_a_pass
-    COMMAND ${PROVE_PROGRAM} --exec ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:strict-utf8-conformance>)
+    COMMAND ${PROVE_PROGRAM} --exec ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_NAME:strict-utf8-conformance>
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:strict-utf8-conformance>)
+
+# Another CMake project, cross-compiling for Windows, taking the probe in.
+set(check_consumer ${CMAKE_CURRENT_SOURCE_DIR}/check_consumer)
+add_test(NAME consumer.fetch_content_for_windows COMMAND ${check_consumer} fetch
+    ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/consumer-fetch ${CMAKE_TOOLCHAIN_FILE})
+add_test(NAME consumer.check_when_cross_compiling COMMAND ${check_consumer} installed_cross
+    ${STRICT_UTF8_PROBE_NATIVE_BUILD} ${CMAKE_CURRENT_BINARY_DIR}/consumer-cross ${CMAKE_TOOLCHAIN_FILE})
+
 set_tests_properties(windows.probe windows.probe_on_fake_platform windows.conformance
-    windows.conformance_prove_reads_a_pass PROPERTIES ENVIRONMENT "${wine_environment}")
+    windows.conformance_prove_reads_a_pass consumer.fetch_content_for_windows
+    consumer.check_when_cross_compiling PROPERTIES ENVIRONMENT "${wine_environment}")
 
 include(release_tests.cmake)

@@ -27,7 +27,7 @@ namespace {
 // even where the modules were stripped. Elsewhere (GNU libiconv, Citrus) decode to
 // UTF-32 in the host's byte order, which every iconv names alike; the suffix keeps
 // a byte-order mark out.
-#if defined(__STDC_ISO_10646__) && WCHAR_MAX >= 0x10FFFF && !defined(PROBE_PORTABLE_DECODING)
+#if defined(__STDC_ISO_10646__) && WCHAR_MAX >= 0x10FFFF && !defined(STRICT_UTF8_PROBE_PORTABLE_DECODING)
 using DecodedUnit = wchar_t;
 constexpr const char *DECODED_FORM = "WCHAR_T";
 #else
