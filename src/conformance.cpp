@@ -17,8 +17,11 @@ namespace {
 
 using conformance::Case;
 
-// Longer than any case's UTF-16 form.
+// Room for any case's UTF-16 form: the platform writes into it.
 constexpr std::size_t MOST_UNITS = 16;
+static_assert(std::all_of(std::begin(conformance::CASES), std::end(conformance::CASES),
+                          [](const Case &c) { return c.units.value_or(u"").size() <= MOST_UNITS; }),
+              "a case needs more UTF-16 units than Answer holds");
 
 // What the platform answered: nothing (refused), a size, and the units it
 // wrote into a buffer of exactly the size Unicode requires.
