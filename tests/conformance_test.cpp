@@ -2,10 +2,7 @@
 // a real one is; against the platform itself; and in the surroundings that
 // matter for a program that writes many lines.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -144,25 +141,17 @@ TEST(Conformance, ReportsACaseByItsGroupAndBytes)
         << outcome.output;
 }
 
-// glibc reads converter configuration from GCONV_PATH: this one makes UTF-8 mean
-// ISO-8859-1, which takes every byte.
+// glibc reads converter configuration from GCONV_PATH: tests/lenient-gconv makes
+// UTF-8 mean ISO-8859-1, which takes every byte.
 TEST(Conformance, LenientConverterConfigurationGivesNotOkAndTheProbeSaysNg)
 {
     ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
     ASSERT_FALSE(setup.probe.empty()) << "no --probe given";
-    std::string folder = testing::TempDir() + "lenient-gconv-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    const std::string modules = folder + "/gconv-modules";
-    std::FILE *file = std::fopen(modules.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs("alias UTF-8// ISO-8859-1//\n", file);
-    std::fclose(file);
-    const std::vector<std::string> lenient = {"GCONV_PATH=" + folder};
+    ASSERT_FALSE(setup.lenient_gconv.empty()) << "no --lenient-gconv given";
+    const std::vector<std::string> lenient = {"GCONV_PATH=" + setup.lenient_gconv};
 
     const Outcome survey = run_conformance(setup.conformance, {}, lenient);
     const Outcome probe = run_child(command_for(setup.probe), with_passed_environment({}, lenient));
-    std::remove(modules.c_str());
-    rmdir(folder.c_str());
 
     EXPECT_FALSE(not_ok_lines(survey.output).empty());
     EXPECT_EQ(survey.exit_status, 1);

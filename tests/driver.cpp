@@ -63,6 +63,8 @@ int main(int argc, char **argv)
             setup.conformance = value;
         } else if (take(argument, "--conformance-fake", value)) {
             setup.conformance_fake = value;
+        } else if (take(argument, "--lenient-gconv", value)) {
+            setup.lenient_gconv = value;
         } else if (take(argument, "--emulator", value)) {
             setup.emulator.push_back(value);
         } else if (take(argument, "--pass-env", value)) {

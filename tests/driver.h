@@ -3,6 +3,7 @@
 //   --fake=PATH              the probe built against tests/fake_answer.cpp
 //   --conformance=PATH       the survey
 //   --conformance-fake=PATH  the survey built against tests/fake_decoder.cpp
+//   --lenient-gconv=DIR      glibc converter configuration that makes UTF-8 lenient
 //   --emulator=PATH          what runs them (wine, for the Windows build)
 //   --pass-env=NAME          a variable of ours that every child gets too (the emulator's)
 //   --line-end=crlf          the line end the programs write (default: LF)
@@ -18,6 +19,7 @@ struct Setup {
     std::string fake;
     std::string conformance;
     std::string conformance_fake;
+    std::string lenient_gconv;
     std::vector<std::string> emulator;
     std::vector<std::string> passed_environment;
     std::string line_end = "\n";

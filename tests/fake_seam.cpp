@@ -30,7 +30,7 @@ extern "C" decltype(&fake_import)
 }
 
 extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, const char *input,
-                                   int input_length, char16_t *output, int output_capacity)
+                                   int input_length, Utf16Unit *output, int output_capacity)
 {
     return fake_multi_byte_to_wide_char(code_page, flags, input, input_length, output,
                                         output_capacity);

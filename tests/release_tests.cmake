@@ -12,8 +12,8 @@ add_test(NAME release.zip_runs_under_wine COMMAND ${check_release} zip_runs ${re
 add_test(NAME release.deb_runs COMMAND ${check_release} deb_runs ${release_dist} ${PROJECT_VERSION})
 add_test(NAME release.deb_lintian_clean COMMAND ${check_release} lintian_clean ${release_dist})
 
-add_test(NAME release.deb_serves_find_package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_consumer
-    unpacked_deb ${release_dist} ${release_work}/consumer)
+add_test(NAME release.deb_serves_find_package
+    COMMAND ${check_consumer} unpacked_deb ${release_dist} ${release_work}/consumer)
 list(APPEND release_checks release.deb_serves_find_package)
 foreach(check refuses_changed_checkout refuses_source_export missing_tool_changes_nothing
         failed_build_keeps_dist)

@@ -29,8 +29,8 @@ set(process_test_driver ${STRICT_UTF8_PROBE_NATIVE_BUILD}/tests/process_test)
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     message(FATAL_ERROR "The Windows tests run under Wine, which is not installed")
 endif()
-find_program(WINEBOOT_PROGRAM wineboot REQUIRED)
-find_program(WINESERVER_PROGRAM wineserver REQUIRED)
+find_program(STRICT_UTF8_PROBE_WINEBOOT wineboot REQUIRED)
+find_program(STRICT_UTF8_PROBE_WINESERVER wineserver REQUIRED)
 
 # A Wine prefix of this build's own, made once. Without Mono and Gecko Wine asks
 # no questions; with its debug channels off it writes nothing of its own. It
@@ -40,9 +40,9 @@ set(wine_prefix ${CMAKE_CURRENT_BINARY_DIR}/wine-prefix)
 set(wine_environment WINEPREFIX=${wine_prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
     LC_ALL=C.UTF-8)
 add_custom_command(OUTPUT ${wine_prefix}/made
-    COMMAND ${CMAKE_COMMAND} -E env ${wine_environment} ${WINEBOOT_PROGRAM} --init
+    COMMAND ${CMAKE_COMMAND} -E env ${wine_environment} ${STRICT_UTF8_PROBE_WINEBOOT} --init
     # The server writes the registry out as it exits.
-    COMMAND ${CMAKE_COMMAND} -E env ${wine_environment} ${WINESERVER_PROGRAM} --wait
+    COMMAND ${CMAKE_COMMAND} -E env ${wine_environment} ${STRICT_UTF8_PROBE_WINESERVER} --wait
     COMMAND ${CMAKE_COMMAND} -E touch ${wine_prefix}/made
     COMMENT "Making the Wine prefix"
     VERBATIM)
@@ -86,14 +86,12 @@ add_test(NAME windows.conformance COMMAND ${process_test_driver} ${driver_argume
     --conformance=$<TARGET_FILE:strict-utf8-conformance>
     --conformance-fake=$<TARGET_FILE:conformance-with-fake-platform>
     --gtest_filter=*Conformance*:-Conformance.LenientConverterConfiguration*)
-find_program(PROVE_PROGRAM prove REQUIRED)
 # prove hands its command to a shell: a bare name, from the program's folder.
 add_test(NAME windows.conformance_prove_reads_a_pass
-    COMMAND ${PROVE_PROGRAM} --exec ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_NAME:strict-utf8-conformance>
+    COMMAND ${STRICT_UTF8_PROBE_PROVE} --exec ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_NAME:strict-utf8-conformance>
     WORKING_DIRECTORY $<TARGET_FILE_DIR:strict-utf8-conformance>)
 
 # Another CMake project, cross-compiling for Windows, taking the probe in.
-set(check_consumer ${CMAKE_CURRENT_SOURCE_DIR}/check_consumer)
 add_test(NAME consumer.fetch_content_for_windows COMMAND ${check_consumer} fetch
     ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/consumer-fetch ${CMAKE_TOOLCHAIN_FILE})
 add_test(NAME consumer.check_when_cross_compiling COMMAND ${check_consumer} installed_cross

@@ -27,7 +27,8 @@ namespace {
 // even where the modules were stripped. Elsewhere (GNU libiconv, Citrus) decode to
 // UTF-32 in the host's byte order, which every iconv names alike; the suffix keeps
 // a byte-order mark out.
-#if defined(__STDC_ISO_10646__) && WCHAR_MAX >= 0x10FFFF && !defined(STRICT_UTF8_PROBE_PORTABLE_DECODING)
+#if defined(__STDC_ISO_10646__) && WCHAR_MAX >= 0x10FFFF &&                                        \
+    !defined(STRICT_UTF8_PROBE_PORTABLE_DECODING)
 using DecodedUnit = wchar_t;
 constexpr const char *DECODED_FORM = "WCHAR_T";
 #else
@@ -102,7 +103,7 @@ std::size_t convert(iconv_t decoder, const char *input, std::size_t input_size, 
 } // namespace
 
 extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, const char *input,
-                                   int input_length, char16_t *output, int output_capacity)
+                                   int input_length, Utf16Unit *output, int output_capacity)
 {
     if (code_page != CP_UTF8 || flags != MB_ERR_INVALID_CHARS || input == nullptr ||
         input_length == 0 || input_length < -1 || output_capacity < 0 ||
