@@ -1,12 +1,12 @@
 // Asks the platform's strict UTF-8 conversion about every class of ill-formed
-// UTF-8, and about the well-formed text around it, case by case, and reports
-// each answer against what Unicode requires, as TAP. Exits 0 when every answer
-// is as Unicode requires, 1 otherwise.
+// UTF-8, and about the well-formed text around it, case by case, both measuring
+// and converting, and reports each answer against what Unicode requires, as
+// TAP. Exits 0 when every answer is as Unicode requires, 1 otherwise.
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -17,41 +17,110 @@ namespace {
 
 using conformance::Case;
 
-// Room for any case's UTF-16 form: the platform writes into it.
-constexpr std::size_t MOST_UNITS = 16;
-static_assert(std::all_of(std::begin(conformance::CASES), std::end(conformance::CASES),
-                          [](const Case &c) { return c.units.value_or(u"").size() <= MOST_UNITS; }),
-              "a case needs more UTF-16 units than Answer holds");
+// How many bytes the platform reads of a case: with length -1, up to and
+// including the first zero, which may be the literal's own after its bytes.
+constexpr std::size_t bytes_read(const Case &c)
+{
+    return c.length == -1 ? std::min(c.bytes.find('\0'), c.bytes.size()) + 1
+                          : static_cast<std::size_t>(c.length);
+}
 
-// What the platform answered: nothing (refused), a size, and the units it
-// wrote into a buffer of exactly the size Unicode requires.
-struct Answer {
-    int measured = 0;
-    int converted = 0;
-    Utf16Unit units[MOST_UNITS] = {};
+// The buffer a conversion gets: exactly the units Unicode requires, or where
+// the bytes are ill-formed, one unit a byte, the most any conversion of them
+// can need (with less, Windows may answer for lack of room before it sees
+// the ill-formed bytes); or the case's own, too small.
+constexpr std::size_t capacity_for(const Case &c)
+{
+    if (c.capacity != 0) {
+        return static_cast<std::size_t>(c.capacity);
+    }
+    return c.units ? c.units->size() : bytes_read(c);
+}
+
+// A value no case expects, so a unit left unwritten shows; checked below, as
+// are GUARD units past the capacity, where nothing may be written.
+constexpr char16_t UNWRITTEN = 0xFDEF;
+constexpr std::size_t GUARD = 16;
+
+constexpr bool well_made(const Case &c)
+{
+    const bool reads_within = c.length == -1 || (c.length > 0 && bytes_read(c) <= c.bytes.size());
+    const bool too_small = c.capacity == 0 || (c.units && capacity_for(c) < c.units->size());
+    return reads_within && too_small &&
+           c.units.value_or(u"").find(UNWRITTEN) == std::u16string_view::npos;
+}
+static_assert(std::all_of(std::begin(conformance::CASES), std::end(conformance::CASES), well_made),
+              "a case reads past its bytes, has a buffer large enough, or expects UNWRITTEN");
+
+constexpr std::size_t MOST_UNITS = [] {
+    std::size_t most = 0;
+    for (const Case &c : conformance::CASES) {
+        most = std::max(most, capacity_for(c));
+    }
+    return most;
+}();
+
+// One call's result, and the last error where it was 0.
+struct Reply {
+    int result = 0;
+    std::uint32_t error = 0;
 };
 
-Answer ask(const Case &c)
+struct Answer {
+    Reply measured;
+    Reply converted;
+    std::size_t capacity = 0;
+    Utf16Unit buffer[MOST_UNITS + GUARD];
+};
+
+Reply call(const Case &c, Utf16Unit *output, std::size_t capacity)
 {
-    Answer answer;
-    answer.measured =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes.data(), c.length, nullptr, 0);
-    if (answer.measured != 0 && c.units) {
-        answer.converted =
-            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes.data(), c.length,
-                                answer.units, static_cast<int>(c.units->size()));
-    }
-    return answer;
+    // A call that succeeds leaves the last error as it was.
+    SetLastError(0);
+    const int result = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes.data(), c.length,
+                                           output, static_cast<int>(capacity));
+    const std::uint32_t error = result == 0 ? GetLastError() : 0;
+    return {result, error};
+}
+
+void ask(const Case &c, Answer &answer)
+{
+    answer.measured = call(c, nullptr, 0);
+    answer.capacity = capacity_for(c);
+    std::fill_n(answer.buffer, answer.capacity + GUARD, UNWRITTEN);
+    answer.converted = call(c, answer.buffer, answer.capacity);
+}
+
+bool refused(const Reply &reply, std::uint32_t error)
+{
+    return reply.result == 0 && reply.error == error;
+}
+
+// Nothing past the capacity: whatever a refusal leaves within it is the platform's business.
+bool guard_untouched(const Answer &answer)
+{
+    const Utf16Unit *guard = answer.buffer + answer.capacity;
+    return std::all_of(guard, guard + GUARD, [](Utf16Unit unit) { return unit == UNWRITTEN; });
 }
 
 bool as_required(const Case &c, const Answer &answer)
 {
+    if (!guard_untouched(answer)) {
+        return false;
+    }
     if (!c.units) {
-        return answer.measured == 0;
+        return refused(answer.measured, ERROR_NO_UNICODE_TRANSLATION) &&
+               refused(answer.converted, ERROR_NO_UNICODE_TRANSLATION);
     }
     const auto size = static_cast<int>(c.units->size());
-    return answer.measured == size && answer.converted == size &&
-           std::equal(c.units->begin(), c.units->end(), answer.units);
+    if (answer.measured.result != size) {
+        return false;
+    }
+    if (c.capacity != 0) {
+        return refused(answer.converted, ERROR_INSUFFICIENT_BUFFER);
+    }
+    return answer.converted.result == size &&
+           std::equal(c.units->begin(), c.units->end(), answer.buffer);
 }
 
 // The output goes through fwrite alone: in C++ MinGW-w64 replaces msvcrt's
@@ -61,7 +130,7 @@ void put(std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-void put_decimal(int value)
+void put_decimal(std::size_t value)
 {
     char digits[12];
     put({digits,
@@ -78,54 +147,135 @@ void put_hex(unsigned value, int width)
     put({digits, static_cast<std::size_t>(width)});
 }
 
-// "GROUP: BYTES", the bytes the platform reads as two-digit hex.
+// Bytes or units in hex, each after a space; a long run as its first and last
+// few, which is where a fault in one shows. A unit not written shows as ----.
+template <class Item> void put_items(const Item *items, std::size_t count, int width)
+{
+    constexpr std::size_t SHOWN = 8;
+    for (std::size_t n = 0; n < count; ++n) {
+        if (count > 3 * SHOWN && n == SHOWN) {
+            put(" ...");
+            n = count - SHOWN;
+        }
+        put(" ");
+        if (width == 4 && items[n] == UNWRITTEN) {
+            put("----");
+        } else {
+            put_hex(static_cast<unsigned>(items[n]) & (width == 2 ? 0xFFU : 0xFFFFU), width);
+        }
+    }
+}
+
+void put_units(std::size_t count)
+{
+    put_decimal(count);
+    put(count == 1 ? " unit" : " units");
+}
+
+// "GROUP: BYTES", the bytes the platform is given, then those the literal has
+// past them, which it must not read.
 void put_subject(const Case &c)
 {
-    const std::size_t read = c.length == -1 ? std::strlen(c.bytes.data()) + 1 : c.bytes.size();
+    const std::size_t read = bytes_read(c);
     put(c.group);
     put(":");
-    for (std::size_t n = 0; n < read; ++n) {
-        put(" ");
-        put_hex(static_cast<unsigned char>(c.bytes[n]), 2);
+    put_items(c.bytes.data(), read, 2);
+    if (read > 3 * 8) {
+        put(" (");
+        put_decimal(read);
+        put(" bytes)");
     }
     if (c.length == -1) {
         put(" (length -1)");
     }
-}
-
-// "N unit(s)", then the units themselves where there are any.
-template <class Unit> void put_units(int count, const Unit *units)
-{
-    put_decimal(count);
-    put(count == 1 ? " unit" : " units");
-    for (int n = 0; units != nullptr && n < count; ++n) {
-        put(" ");
-        put_hex(units[n], 4);
+    if (read < c.bytes.size()) {
+        put(", not read:");
+        put_items(c.bytes.data() + read, c.bytes.size() - read, 2);
+    }
+    if (c.capacity != 0) {
+        put(", into ");
+        put_units(static_cast<std::size_t>(c.capacity));
     }
 }
 
-// What the platform answered, against what Unicode requires.
-void put_difference(const Case &c, const Answer &answer)
+struct ErrorName {
+    std::uint32_t code;
+    std::string_view name;
+};
+
+constexpr ErrorName ERROR_NAMES[] = {
+    {ERROR_INVALID_PARAMETER, "ERROR_INVALID_PARAMETER"},
+    {ERROR_INSUFFICIENT_BUFFER, "ERROR_INSUFFICIENT_BUFFER"},
+    {ERROR_INVALID_FLAGS, "ERROR_INVALID_FLAGS"},
+    {ERROR_NO_UNICODE_TRANSLATION, "ERROR_NO_UNICODE_TRANSLATION"},
+};
+
+void put_error(std::uint32_t error)
 {
-    if (answer.measured == 0) {
-        put("refused");
-    } else if (!c.units) {
-        put("accepted as ");
-        put_units<Utf16Unit>(answer.measured, nullptr);
-    } else if (answer.converted == 0) {
-        put("measured as ");
-        put_units<Utf16Unit>(answer.measured, nullptr);
-        put(", then refused to convert");
-    } else {
-        put("accepted as ");
-        put_units(answer.converted, answer.units);
+    put("error ");
+    put_decimal(error);
+    for (const ErrorName &known : ERROR_NAMES) {
+        if (known.code == error) {
+            put(" ");
+            put(known.name);
+        }
     }
-    put("; Unicode: ");
-    if (c.units) {
-        put_units(static_cast<int>(c.units->size()), c.units->data());
-    } else {
-        put("ill-formed");
+}
+
+// The units, a refusal and its reason, or for any other error, no answer at all.
+void put_reply(const Reply &reply)
+{
+    if (reply.result != 0) {
+        put_units(static_cast<std::size_t>(reply.result));
+        return;
     }
+    if (reply.error == ERROR_NO_UNICODE_TRANSLATION) {
+        put("refused as ill-formed, ");
+    } else if (reply.error == ERROR_INSUFFICIENT_BUFFER) {
+        put("refused for lack of room, ");
+    } else {
+        put("not answered, ");
+    }
+    put_error(reply.error);
+}
+
+// The TAP 13 diagnostic under a "not ok" line, as YAML: what the platform
+// answered, and what Unicode requires.
+void put_diagnostic(const Case &c, const Answer &answer)
+{
+    put("  ---\n  measured: ");
+    put_reply(answer.measured);
+    put("\n  converted: into ");
+    put_units(answer.capacity);
+    put(", ");
+    put_reply(answer.converted);
+    if (answer.converted.result > 0) {
+        put(", wrote");
+        put_items(answer.buffer,
+                  std::min(static_cast<std::size_t>(answer.converted.result), answer.capacity), 4);
+    }
+    if (!guard_untouched(answer)) {
+        put(", and past the capacity");
+        const Utf16Unit *guard = answer.buffer + answer.capacity;
+        std::size_t written = GUARD;
+        while (guard[written - 1] == UNWRITTEN) {
+            --written;
+        }
+        put_items(guard, written, 4);
+    }
+    put("\n  required: ");
+    if (!c.units) {
+        put("refused as ill-formed, ");
+        put_error(ERROR_NO_UNICODE_TRANSLATION);
+    } else {
+        put_units(c.units->size());
+        put_items(c.units->data(), c.units->size(), 4);
+        if (c.capacity != 0) {
+            put(", so refused for lack of room, ");
+            put_error(ERROR_INSUFFICIENT_BUFFER);
+        }
+    }
+    put(", nothing written past the capacity\n  ...\n");
 }
 
 } // namespace
@@ -136,22 +286,22 @@ int main()
     // as theirs, and harnesses older than 14 (Test::Harness before 3.48, which
     // Debian 12's prove is) fail a stream that says 14.
     put("TAP version 13\n1..");
-    put_decimal(static_cast<int>(std::size(conformance::CASES)));
+    put_decimal(std::size(conformance::CASES));
     put("\n");
     bool all_as_required = true;
-    int number = 0;
+    std::size_t number = 0;
+    Answer answer;
     for (const Case &c : conformance::CASES) {
-        const Answer answer = ask(c);
+        ask(c, answer);
         const bool ok = as_required(c, answer);
         put(ok ? "ok " : "not ok ");
         put_decimal(++number);
         put(" - ");
         put_subject(c);
-        if (!ok) {
-            put(" ");
-            put_difference(c, answer);
-        }
         put("\n");
+        if (!ok) {
+            put_diagnostic(c, answer);
+        }
         all_as_required = all_as_required && ok;
     }
     // As for the probe, the status carries the verdict whether or not the lines were written.

@@ -14,8 +14,10 @@
 //   U+100000..U+10FFFF  F4          80..8F       80..BF      80..BF
 //
 // Any other byte sequence is ill-formed, and a strict conversion refuses it.
+// The groups are named as chapter 3 names the kinds of ill-formed sequence.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -25,25 +27,63 @@ using namespace std::string_view_literals;
 
 struct Case {
     std::string_view group;
-    // With length -1 the platform reads up to and including the first zero
-    // byte, which the literal holds after its last byte.
+    // The platform is given these bytes and length; with length -1 it reads up
+    // to and including the first zero byte. Bytes past what it reads are there
+    // to be ignored, and the literal holds a zero after its last byte.
     std::string_view bytes;
     int length;
     // The UTF-16 units Unicode requires; none where the bytes are ill-formed.
     std::optional<std::u16string_view> units;
+    // A buffer too small for the units, given to see the conversion refused
+    // for lack of room; 0: a buffer of the size the case needs.
+    int capacity = 0;
 };
 
 inline constexpr std::optional<std::u16string_view> ILL_FORMED;
 
+// `count` copies of `piece`, then `tail`, with a zero after: the long texts.
+template <class Char, std::size_t Size> struct Text {
+    Char chars[Size + 1] = {};
+    constexpr operator std::basic_string_view<Char>() const { return {chars, Size}; }
+};
+
+template <std::size_t Count, class Char, std::size_t PieceSize, std::size_t TailSize>
+constexpr auto repeated(const Char (&piece)[PieceSize], const Char (&tail)[TailSize])
+{
+    Text<Char, Count *(PieceSize - 1) + TailSize - 1> text;
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < Count; ++n) {
+        for (std::size_t i = 0; i + 1 < PieceSize; ++i) {
+            text.chars[at++] = piece[i];
+        }
+    }
+    for (std::size_t i = 0; i + 1 < TailSize; ++i) {
+        text.chars[at++] = tail[i];
+    }
+    return text;
+}
+
+// Past any chunk a converter may work in: 64, 200 and 4096 bytes.
+inline constexpr auto ASCII_64_THEN_80 = repeated<64>("A", "\x80");
+inline constexpr auto ASCII_200_THEN_80 = repeated<200>("A", "\x80");
+inline constexpr auto ASCII_4096_THEN_80 = repeated<4096>("A", "\x80");
+// A, あ and 😀 600 times: 4800 bytes, 2400 units.
+inline constexpr auto MIXED_TEXT = repeated<600>("A\xE3\x81\x82\xF0\x9F\x98\x80", "");
+inline constexpr auto MIXED_UNITS = repeated<600>(u"A\u3042\U0001F600", u"");
+
 inline constexpr std::string_view WELL_FORMED = "well-formed";
 inline constexpr std::string_view NONCHARACTER = "noncharacter";
-inline constexpr std::string_view LONE_CONTINUATION = "lone continuation";
-inline constexpr std::string_view CUT_SHORT = "cut short";
-inline constexpr std::string_view OVERLONG = "overlong";
-inline constexpr std::string_view SURROGATE = "surrogate";
+inline constexpr std::string_view LONG_TEXT = "long text";
+inline constexpr std::string_view UNEXPECTED_CONTINUATION = "unexpected continuation byte";
+inline constexpr std::string_view TRUNCATED = "truncated sequence";
+inline constexpr std::string_view TRUNCATED_BEFORE_C0_FF = "truncated before C0..FF";
+inline constexpr std::string_view NON_SHORTEST = "non-shortest form";
+inline constexpr std::string_view SURROGATE = "surrogate code point";
 inline constexpr std::string_view PAST_MAXIMUM = "past U+10FFFF";
 inline constexpr std::string_view NEVER_APPEARS = "byte that never appears";
+inline constexpr std::string_view PAST_LENGTH = "past the length";
 inline constexpr std::string_view TERMINATOR = "terminator";
+inline constexpr std::string_view BUFFER_TOO_SMALL = "buffer too small";
 
 // clang-format off
 inline constexpr Case CASES[] = {
@@ -69,61 +109,95 @@ inline constexpr Case CASES[] = {
     {WELL_FORMED,       "\xEF\xBB\xBF"sv,             3,  u"\uFEFF"sv},          // byte-order mark
     {WELL_FORMED,       "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"sv,
                                                       9,  u"\u3042\u3044\u3046"sv}, // あいう
+    // Привет: every continuation byte's top bits must be masked off.
+    {WELL_FORMED,       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"sv,
+                                                      12, u"\u041F\u0440\u0438\u0432\u0435\u0442"sv},
     // Noncharacters are well-formed: a conversion must not refuse them.
     {NONCHARACTER,      "\xEF\xB7\x90"sv,             3,  u"\uFDD0"sv},
     {NONCHARACTER,      "\xEF\xBF\xBE"sv,             3,  u"\uFFFE"sv},
     {NONCHARACTER,      "\xEF\xBF\xBF"sv,             3,  u"\uFFFF"sv},
     {NONCHARACTER,      "\xF4\x8F\xBF\xBF"sv,         4,  u"\U0010FFFF"sv},
 
-    {LONE_CONTINUATION, "\x80"sv,                     1,  ILL_FORMED},
-    {LONE_CONTINUATION, "\xBF"sv,                     1,  ILL_FORMED},
-    {LONE_CONTINUATION, "\x80\x8F\x90\x9F\xA0\xBF"sv, 6,  ILL_FORMED},
-    {LONE_CONTINUATION, "A\x80"sv,                    2,  ILL_FORMED},
-    {LONE_CONTINUATION, "\xC2\x80\x80"sv,             3,  ILL_FORMED},
-    {LONE_CONTINUATION, "\x82\xA0\x82\xA2\x82\xA4"sv, -1, ILL_FORMED},        // あいう in Shift_JIS
+    // Past any chunk a converter works in, one ill-formed byte must still be seen.
+    {LONG_TEXT,         ASCII_64_THEN_80,             65,   ILL_FORMED},
+    {LONG_TEXT,         ASCII_200_THEN_80,            201,  ILL_FORMED},
+    {LONG_TEXT,         ASCII_4096_THEN_80,           4097, ILL_FORMED},
+    {LONG_TEXT,         MIXED_TEXT,                   4800, MIXED_UNITS},
 
-    // Each row's lead byte with too few continuation bytes, at the end of the
-    // input and before an ASCII byte.
-    {CUT_SHORT,         "\xC2"sv,                     1,  ILL_FORMED},
-    {CUT_SHORT,         "\xDF"sv,                     1,  ILL_FORMED},
-    {CUT_SHORT,         "\xE0\xA0"sv,                 2,  ILL_FORMED},
-    {CUT_SHORT,         "\xE1"sv,                     1,  ILL_FORMED},
-    {CUT_SHORT,         "\xEC\xBF"sv,                 2,  ILL_FORMED},
-    {CUT_SHORT,         "\xED\x9F"sv,                 2,  ILL_FORMED},
-    {CUT_SHORT,         "\xEF\xBF"sv,                 2,  ILL_FORMED},
-    {CUT_SHORT,         "\xF0\x90\x80"sv,             3,  ILL_FORMED},
-    {CUT_SHORT,         "\xF1"sv,                     1,  ILL_FORMED},
-    {CUT_SHORT,         "\xF3\xBF"sv,                 2,  ILL_FORMED},
-    {CUT_SHORT,         "\xF4\x8F\xBF"sv,             3,  ILL_FORMED},
-    {CUT_SHORT,         "\xC2" "A"sv,                 2,  ILL_FORMED},
-    {CUT_SHORT,         "\xE0\xA0" "A"sv,             3,  ILL_FORMED},
-    {CUT_SHORT,         "\xE1\x80" "A"sv,             3,  ILL_FORMED},
-    {CUT_SHORT,         "\xED\x80" "A"sv,             3,  ILL_FORMED},
-    {CUT_SHORT,         "\xF0\x90\x80" "A"sv,         4,  ILL_FORMED},
-    {CUT_SHORT,         "\xF1\x80" "A"sv,             3,  ILL_FORMED},
-    {CUT_SHORT,         "\xF4\x80\x80" "A"sv,         4,  ILL_FORMED},
+    {UNEXPECTED_CONTINUATION, "\x80"sv,                     1,  ILL_FORMED},
+    {UNEXPECTED_CONTINUATION, "\xBF"sv,                     1,  ILL_FORMED},
+    {UNEXPECTED_CONTINUATION, "\x80\x8F\x90\x9F\xA0\xBF"sv, 6,  ILL_FORMED},
+    {UNEXPECTED_CONTINUATION, "A\x80"sv,                    2,  ILL_FORMED},
+    {UNEXPECTED_CONTINUATION, "\xC2\x80\x80"sv,             3,  ILL_FORMED},
+    {UNEXPECTED_CONTINUATION, "\x82\xA0\x82\xA2\x82\xA4"sv, -1, ILL_FORMED}, // あいう in Shift_JIS
 
-    // A longer form than the code point needs: C0 80 is the classic way to
-    // carry U+0000 past a filter.
-    {OVERLONG,          "\xC0\x80"sv,                 2,  ILL_FORMED},
-    {OVERLONG,          "\xC1\xBF"sv,                 2,  ILL_FORMED},
-    {OVERLONG,          "\xE0\x80\x80"sv,             3,  ILL_FORMED},
-    {OVERLONG,          "\xE0\x9F\xBF"sv,             3,  ILL_FORMED},
-    {OVERLONG,          "\xF0\x80\x80\x80"sv,         4,  ILL_FORMED},
-    {OVERLONG,          "\xF0\x8F\xBF\xBF"sv,         4,  ILL_FORMED},
+    // Each row's lead byte with too few continuation bytes: at the end of the
+    // input, and before an ASCII byte in each continuation position.
+    {TRUNCATED,         "\xC2"sv,                     1,  ILL_FORMED},
+    {TRUNCATED,         "\xDF"sv,                     1,  ILL_FORMED},
+    {TRUNCATED,         "\xE0\xA0"sv,                 2,  ILL_FORMED},
+    {TRUNCATED,         "\xE1"sv,                     1,  ILL_FORMED},
+    {TRUNCATED,         "\xEC\xBF"sv,                 2,  ILL_FORMED},
+    {TRUNCATED,         "\xED\x9F"sv,                 2,  ILL_FORMED},
+    {TRUNCATED,         "\xEF\xBF"sv,                 2,  ILL_FORMED},
+    {TRUNCATED,         "\xF0\x90\x80"sv,             3,  ILL_FORMED},
+    {TRUNCATED,         "\xF1"sv,                     1,  ILL_FORMED},
+    {TRUNCATED,         "\xF3\xBF"sv,                 2,  ILL_FORMED},
+    {TRUNCATED,         "\xF4\x8F\xBF"sv,             3,  ILL_FORMED},
+    {TRUNCATED,         "\xC2" "A"sv,                 2,  ILL_FORMED},
+    {TRUNCATED,         "\xE1" "A"sv,                 2,  ILL_FORMED},
+    {TRUNCATED,         "\xE0\xA0" "A"sv,             3,  ILL_FORMED},
+    {TRUNCATED,         "\xE1\x80" "A"sv,             3,  ILL_FORMED},
+    {TRUNCATED,         "\xED\x80" "A"sv,             3,  ILL_FORMED},
+    {TRUNCATED,         "\xF1" "A"sv,                 2,  ILL_FORMED},
+    {TRUNCATED,         "\xF1\x80" "A"sv,             3,  ILL_FORMED},
+    {TRUNCATED,         "\xF0\x90\x80" "A"sv,         4,  ILL_FORMED},
+    {TRUNCATED,         "\xF4\x80\x80" "A"sv,         4,  ILL_FORMED},
+    // A byte with its top two bits set in each continuation position: read as a
+    // continuation byte by its top bit alone, each would make a scalar value.
+    {TRUNCATED_BEFORE_C0_FF, "\xC2\xC0"sv,            2,  ILL_FORMED},
+    {TRUNCATED_BEFORE_C0_FF, "\xDF\xFF"sv,            2,  ILL_FORMED},
+    {TRUNCATED_BEFORE_C0_FF, "\xE1\xC0\x80"sv,        3,  ILL_FORMED},
+    {TRUNCATED_BEFORE_C0_FF, "\xE1\x80\xC0"sv,        3,  ILL_FORMED},
+    {TRUNCATED_BEFORE_C0_FF, "\xE0\xA0\xFF"sv,        3,  ILL_FORMED},
+    {TRUNCATED_BEFORE_C0_FF, "\xF1\xC0\x80\x80"sv,    4,  ILL_FORMED},
+    {TRUNCATED_BEFORE_C0_FF, "\xF1\x80\xC0\x80"sv,    4,  ILL_FORMED},
+    {TRUNCATED_BEFORE_C0_FF, "\xF1\x80\x80\xC0"sv,    4,  ILL_FORMED},
+    {TRUNCATED_BEFORE_C0_FF, "\xF4\x80\x80\xFF"sv,    4,  ILL_FORMED},
 
-    // UTF-16 surrogates encoded as if they were code points; the last is a
-    // pair as CESU-8 writes U+10000.
+    // A longer form than the code point needs: C0 80 carries U+0000 past a
+    // filter, and the forms of / (002F) a path past one.
+    {NON_SHORTEST,      "\xC0\x80"sv,                 2,  ILL_FORMED},
+    {NON_SHORTEST,      "\xC1\xBF"sv,                 2,  ILL_FORMED},
+    {NON_SHORTEST,      "\xE0\x80\x80"sv,             3,  ILL_FORMED},
+    {NON_SHORTEST,      "\xE0\x9F\xBF"sv,             3,  ILL_FORMED},
+    {NON_SHORTEST,      "\xF0\x80\x80\x80"sv,         4,  ILL_FORMED},
+    {NON_SHORTEST,      "\xF0\x8F\xBF\xBF"sv,         4,  ILL_FORMED},
+    {NON_SHORTEST,      "\xC0\xAF"sv,                 2,  ILL_FORMED},
+    {NON_SHORTEST,      "\xE0\x80\xAF"sv,             3,  ILL_FORMED},
+    {NON_SHORTEST,      "\xF0\x80\x80\xAF"sv,         4,  ILL_FORMED},
+    // In the old five- and six-byte forms, which have no shortest form at all.
+    {NON_SHORTEST,      "\xF8\x80\x80\x80\xAF"sv,     5,  ILL_FORMED},
+    {NON_SHORTEST,      "\xFC\x80\x80\x80\x80\xAF"sv, 6,  ILL_FORMED},
+    {NON_SHORTEST,      "\xF8\x80\x80\x80\x80"sv,     5,  ILL_FORMED},
+    {NON_SHORTEST,      "\xFC\x80\x80\x80\x80\x80"sv, 6,  ILL_FORMED},
+    {NON_SHORTEST,      "\xF8\x84\x8F\xBF\xBF"sv,     5,  ILL_FORMED},           // U+10FFFF
+    {NON_SHORTEST,      "\xFC\x80\x84\x8F\xBF\xBF"sv, 6,  ILL_FORMED},           // U+10FFFF
+
+    // UTF-16 surrogates encoded as if they were code points; the pairs as
+    // CESU-8 writes U+10000 and U+10FFFF.
     {SURROGATE,         "\xED\xA0\x80"sv,             3,  ILL_FORMED},
     {SURROGATE,         "\xED\xBF\xBF"sv,             3,  ILL_FORMED},
     {SURROGATE,         "\xED\xA0\x80\xED\xB0\x80"sv, 6,  ILL_FORMED},
+    {SURROGATE,         "\xED\xAF\xBF\xED\xBF\xBF"sv, 6,  ILL_FORMED},
 
     {PAST_MAXIMUM,      "\xF4\x90\x80\x80"sv,         4,  ILL_FORMED},
     {PAST_MAXIMUM,      "\xF5\x80\x80\x80"sv,         4,  ILL_FORMED},
     {PAST_MAXIMUM,      "\xF6\x80\x80\x80"sv,         4,  ILL_FORMED},
     {PAST_MAXIMUM,      "\xF7\xBF\xBF\xBF"sv,         4,  ILL_FORMED},
 
-    // F8 to FF: the old five- and six-byte forms, and two bytes no form used.
+    // F8 to FF: the old five- and six-byte forms of values past U+10FFFF, and
+    // two bytes no form used.
     {NEVER_APPEARS,     "\xF8\x88\x80\x80\x80"sv,     5,  ILL_FORMED},
     {NEVER_APPEARS,     "\xFB\xBF\xBF\xBF\xBF"sv,     5,  ILL_FORMED},
     {NEVER_APPEARS,     "\xFC\x84\x80\x80\x80\x80"sv, 6,  ILL_FORMED},
@@ -131,15 +205,30 @@ inline constexpr Case CASES[] = {
     {NEVER_APPEARS,     "\xFE"sv,                     1,  ILL_FORMED},
     {NEVER_APPEARS,     "\xFF"sv,                     1,  ILL_FORMED},
 
-    // Length -1 counts the terminator as a unit; with an explicit length a
-    // zero byte is a character like any other.
+    // What lies past the given length is not the input: it can neither
+    // complete a sequence the length cuts short nor spoil the text before it.
+    {PAST_LENGTH,       "\xE3\x81\x82"sv,             2,  ILL_FORMED},
+    {PAST_LENGTH,       "\xF0\x9F\x98\x80"sv,         3,  ILL_FORMED},
+    {PAST_LENGTH,       "AB\x80"sv,                   2,  u"AB"sv},
+    {PAST_LENGTH,       "\xC3\xA9\xFF\xFE"sv,         2,  u"\u00E9"sv},
+
+    // Length -1 counts the terminator as a unit, and nothing after it is read;
+    // with an explicit length a zero byte is a character like any other.
     {TERMINATOR,        ""sv,                         -1, u"\u0000"sv},
     {TERMINATOR,        "A"sv,                        -1, u"A\u0000"sv},
     {TERMINATOR,        "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"sv,
                                                       -1, u"\u3042\u3044\u3046\u0000"sv},
     {TERMINATOR,        "A\0B"sv,                     -1, u"A\u0000"sv},
+    {TERMINATOR,        "A\0\x80\xC0\xAF"sv,          -1, u"A\u0000"sv},
     {TERMINATOR,        "A\0B"sv,                     3,  u"A\u0000B"sv},
     {TERMINATOR,        "\0\0"sv,                     2,  u"\u0000\u0000"sv},
+
+    // One unit less than the text needs.
+    {BUFFER_TOO_SMALL,  "\xE3\x81\x82\xE3\x81\x84"sv, 6,  u"\u3042\u3044"sv,       1},
+    {BUFFER_TOO_SMALL,  "\xF0\x90\x80\x80"sv,         4,  u"\U00010000"sv,         1},
+    {BUFFER_TOO_SMALL,  "A\xF0\x90\x80\x80"sv,        5,  u"A\U00010000"sv,        2},
+    {BUFFER_TOO_SMALL,  "AB"sv,                       -1, u"AB\u0000"sv,           2},
+    {BUFFER_TOO_SMALL,  MIXED_TEXT,                   4800, MIXED_UNITS,           2399},
 };
 // clang-format on
 

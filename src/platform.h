@@ -1,4 +1,5 @@
-// The one platform service the probe questions: Windows' MultiByteToWideChar.
+// The one platform service the programs question: Windows' MultiByteToWideChar,
+// and the last-error code through which it says why it answered 0.
 #pragma once
 
 #ifdef _WIN32
@@ -13,19 +14,34 @@ using Utf16Unit = WCHAR;
 
 #include <cstdint>
 
-// Elsewhere the probe asks the platform's own converter through a layer of
+// Elsewhere the programs ask the platform's own converter through a layer of
 // ours (src/posix/), under the Windows names, values and contract.
 inline constexpr unsigned int CP_UTF8 = 65001;
 inline constexpr std::uint32_t MB_ERR_INVALID_CHARS = 0x08;
 
+// The last-error codes the layer sets, with Windows' values.
+inline constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
+inline constexpr std::uint32_t ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr std::uint32_t ERROR_INVALID_FLAGS = 1004;
+inline constexpr std::uint32_t ERROR_NO_UNICODE_TRANSLATION = 1113;
+
 // What MultiByteToWideChar writes: one UTF-16 unit.
 using Utf16Unit = char16_t;
 
-// Converts input_length bytes of code_page text (-1: up to and including the
-// first zero byte) to UTF-16. Writes at most output_capacity units to output;
-// a capacity of 0 only measures. Returns the number of units, or 0 when the
-// request fails or is not served.
+// Converts input_length bytes of code_page text (any negative length: up to and
+// including the first zero byte) to UTF-16. Writes at most output_capacity
+// units to output; a capacity of 0 only measures. Returns the number of units,
+// or 0 when the request fails, having set the last error to say why:
+//   ERROR_NO_UNICODE_TRANSLATION  the input is not well-formed, or is cut short
+//   ERROR_INSUFFICIENT_BUFFER     the units do not fit; nothing is written past the capacity
+//   ERROR_INVALID_PARAMETER       a bad argument, or a code page that cannot be served
+//   ERROR_INVALID_FLAGS           flags other than MB_ERR_INVALID_CHARS
 extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, const char *input,
                                    int input_length, Utf16Unit *output, int output_capacity);
+
+// The calling thread's last-error code, as Windows keeps it: a call that
+// succeeds leaves it as it was.
+extern "C" std::uint32_t GetLastError();
+extern "C" void SetLastError(std::uint32_t error);
 
 #endif

@@ -65,6 +65,10 @@ int main(int argc, char **argv)
             setup.conformance_fake = value;
         } else if (take(argument, "--lenient-gconv", value)) {
             setup.lenient_gconv = value;
+        } else if (take(argument, "--broken-gconv", value)) {
+            setup.broken_gconv = value;
+        } else if (take(argument, "--known-faults", value)) {
+            setup.known_faults = value;
         } else if (take(argument, "--emulator", value)) {
             setup.emulator.push_back(value);
         } else if (take(argument, "--pass-env", value)) {

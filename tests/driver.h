@@ -4,6 +4,9 @@
 //   --conformance=PATH       the survey
 //   --conformance-fake=PATH  the survey built against tests/fake_decoder.cpp
 //   --lenient-gconv=DIR      glibc converter configuration that makes UTF-8 lenient
+//   --broken-gconv=DIR       glibc converter configuration under which UTF-8 cannot be opened
+//   --known-faults=RULE      the fake rule (tests/fake_decoder.cpp) whose faults the
+//                            platform is known to share (default: faithful, none)
 //   --emulator=PATH          what runs them (wine, for the Windows build)
 //   --pass-env=NAME          a variable of ours that every child gets too (the emulator's)
 //   --line-end=crlf          the line end the programs write (default: LF)
@@ -20,6 +23,8 @@ struct Setup {
     std::string conformance;
     std::string conformance_fake;
     std::string lenient_gconv;
+    std::string broken_gconv;
+    std::string known_faults = "faithful";
     std::vector<std::string> emulator;
     std::vector<std::string> passed_environment;
     std::string line_end = "\n";

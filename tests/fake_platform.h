@@ -1,6 +1,9 @@
 // Test doubles of the platform's MultiByteToWideChar. tests/fake_seam.cpp puts
-// the one a program is linked with where the platform function would be.
+// the one a program is linked with where the platform function would be, and
+// gives it the platform's last-error code.
 #pragma once
 
 int fake_multi_byte_to_wide_char(unsigned long code_page, unsigned long flags, const char *input,
                                  int input_length, char16_t *output, int output_capacity);
+
+void fake_set_last_error(unsigned long error);

@@ -18,6 +18,12 @@ extern "C" int WINAPI fake_import(UINT code_page, DWORD flags, LPCCH input, int 
 extern "C" decltype(&fake_import)
     const fake_import_slot __asm__("__imp__MultiByteToWideChar@24") = &fake_import;
 
+// The last error is Windows' own.
+void fake_set_last_error(unsigned long error)
+{
+    SetLastError(error);
+}
+
 #else
 
 #include <csignal>
@@ -34,6 +40,23 @@ extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, 
 {
     return fake_multi_byte_to_wide_char(code_page, flags, input, input_length, output,
                                         output_capacity);
+}
+
+static thread_local std::uint32_t last_error = 0;
+
+void fake_set_last_error(unsigned long error)
+{
+    last_error = static_cast<std::uint32_t>(error);
+}
+
+extern "C" std::uint32_t GetLastError()
+{
+    return last_error;
+}
+
+extern "C" void SetLastError(std::uint32_t error)
+{
+    last_error = error;
 }
 
 #endif

@@ -44,6 +44,8 @@ const std::vector<Measured> MEASURED = {
     {"zero_bytes_inside_by_length", "A\0B\0"s, 4, 4},
     {"minus_one_stops_at_first_zero", "A\0B\0"s, -1, 2},
     {"length_shorter_than_text", "ABC", 2, 2},
+    {"length_minus_two_reads_to_terminator", "AB", -2, 3},
+    {"length_most_negative_reads_to_terminator", "AB", INT_MIN, 3},
     {"last_one_byte_U007F", "\x7F", 1, 1},
     {"first_two_byte_U0080", "\xC2\x80", 2, 1},
     {"last_two_byte_U07FF", "\xDF\xBF", 2, 1},
@@ -91,7 +93,10 @@ class Measures : public testing::TestWithParam<Measured> {};
 
 TEST_P(Measures, CountsUtf16UnitsOfWellFormedUtf8Only)
 {
+    SetLastError(0);
     EXPECT_EQ(measure(GetParam().bytes, GetParam().length), GetParam().units);
+    // A refusal says why; a success leaves the last error as it was.
+    EXPECT_EQ(GetLastError(), GetParam().units == 0 ? ERROR_NO_UNICODE_TRANSLATION : 0U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Utf8, Measures, testing::ValuesIn(MEASURED), NameOfCase());
@@ -102,13 +107,14 @@ struct Converted {
     int length;
     int capacity;
     std::vector<char16_t> units; // empty: refused
+    std::uint32_t error;         // the last error, when refused
 };
 
 const std::vector<Converted> CONVERTED = {
-    {"exact_buffer", "A\xF0\x90\x80\x80", 5, 3, {u'A', 0xD800, 0xDC00}},
-    {"last_scalar_as_pair", "\xF4\x8F\xBF\xBF", 4, 2, {0xDBFF, 0xDFFF}},
-    {"terminator_converted", "\xE3\x81\x82", -1, 2, {0x3042, 0}},
-    {"roomy_buffer", "AB", 2, 8, {u'A', u'B'}},
+    {"exact_buffer", "A\xF0\x90\x80\x80", 5, 3, {u'A', 0xD800, 0xDC00}, 0},
+    {"last_scalar_as_pair", "\xF4\x8F\xBF\xBF", 4, 2, {0xDBFF, 0xDFFF}, 0},
+    {"terminator_converted", "\xE3\x81\x82", -1, 2, {0x3042, 0}, 0},
+    {"roomy_buffer", "AB", 2, 8, {u'A', u'B'}, 0},
     {"long_text_crosses_chunks", repeated("\xF0\x9F\x98\x80", 100), 400, 200,
      [] {
          std::vector<char16_t> pairs;
@@ -116,11 +122,12 @@ const std::vector<Converted> CONVERTED = {
              pairs.insert(pairs.end(), {0xD83D, 0xDE00});
          }
          return pairs;
-     }()},
-    {"one_unit_short", "A\xF0\x90\x80\x80", 5, 2, {}},
-    {"no_room_for_the_second_half", "\xF0\x90\x80\x80", 4, 1, {}},
-    {"no_room_for_the_terminator", "AB", -1, 2, {}},
-    {"ill_formed_into_a_buffer", "A\x80", 2, 8, {}},
+     }(),
+     0},
+    {"one_unit_short", "A\xF0\x90\x80\x80", 5, 2, {}, ERROR_INSUFFICIENT_BUFFER},
+    {"no_room_for_the_second_half", "\xF0\x90\x80\x80", 4, 1, {}, ERROR_INSUFFICIENT_BUFFER},
+    {"no_room_for_the_terminator", "AB", -1, 2, {}, ERROR_INSUFFICIENT_BUFFER},
+    {"ill_formed_into_a_buffer", "A\x80", 2, 8, {}, ERROR_NO_UNICODE_TRANSLATION},
 };
 
 class IntoBuffer : public testing::TestWithParam<Converted> {};
@@ -131,9 +138,11 @@ TEST_P(IntoBuffer, WritesTheUnitsAndNothingPastThem)
     const char16_t untouched = 0xFFFE;
     std::vector<char16_t> buffer(static_cast<std::size_t>(c.capacity) + 1, untouched);
 
+    SetLastError(0);
     const int result = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes.c_str(), c.length,
                                            buffer.data(), c.capacity);
 
+    EXPECT_EQ(GetLastError(), c.error);
     ASSERT_EQ(result, static_cast<int>(c.units.size()));
     EXPECT_EQ(std::vector<char16_t>(buffer.begin(), buffer.begin() + result), c.units);
     EXPECT_EQ(buffer[static_cast<std::size_t>(c.capacity)], untouched);
@@ -149,22 +158,24 @@ struct Request {
     int length;
     bool with_buffer;
     int capacity;
+    std::uint32_t error;
 };
 
 // Each differs from a request that is served in one respect.
 const Request NOT_SERVED[] = {
-    {"code_page_shift_jis", 932, MB_ERR_INVALID_CHARS, "A", 1, false, 0},
-    {"code_page_ansi", 0, MB_ERR_INVALID_CHARS, "A", 1, false, 0},
-    {"code_page_utf7", 65000, MB_ERR_INVALID_CHARS, "A", 1, false, 0},
-    {"lenient_flags", CP_UTF8, 0, "A", 1, false, 0},
-    {"extra_flag", CP_UTF8, MB_ERR_INVALID_CHARS | 0x01, "A", 1, false, 0},
-    {"null_input_to_terminator", CP_UTF8, MB_ERR_INVALID_CHARS, nullptr, -1, false, 0},
-    {"null_input_with_length", CP_UTF8, MB_ERR_INVALID_CHARS, nullptr, 1, false, 0},
-    {"length_zero", CP_UTF8, MB_ERR_INVALID_CHARS, "A", 0, false, 0},
-    {"length_minus_two", CP_UTF8, MB_ERR_INVALID_CHARS, "A", -2, false, 0},
-    {"length_most_negative", CP_UTF8, MB_ERR_INVALID_CHARS, "A", INT_MIN, false, 0},
-    {"negative_capacity", CP_UTF8, MB_ERR_INVALID_CHARS, "A", 1, true, -1},
-    {"capacity_without_buffer", CP_UTF8, MB_ERR_INVALID_CHARS, "A", 1, false, 4},
+    {"code_page_shift_jis", 932, MB_ERR_INVALID_CHARS, "A", 1, false, 0, ERROR_INVALID_PARAMETER},
+    {"code_page_ansi", 0, MB_ERR_INVALID_CHARS, "A", 1, false, 0, ERROR_INVALID_PARAMETER},
+    {"code_page_utf7", 65000, MB_ERR_INVALID_CHARS, "A", 1, false, 0, ERROR_INVALID_PARAMETER},
+    {"lenient_flags", CP_UTF8, 0, "A", 1, false, 0, ERROR_INVALID_FLAGS},
+    {"extra_flag", CP_UTF8, MB_ERR_INVALID_CHARS | 0x01, "A", 1, false, 0, ERROR_INVALID_FLAGS},
+    {"null_input_to_terminator", CP_UTF8, MB_ERR_INVALID_CHARS, nullptr, -1, false, 0,
+     ERROR_INVALID_PARAMETER},
+    {"null_input_with_length", CP_UTF8, MB_ERR_INVALID_CHARS, nullptr, 1, false, 0,
+     ERROR_INVALID_PARAMETER},
+    {"length_zero", CP_UTF8, MB_ERR_INVALID_CHARS, "A", 0, false, 0, ERROR_INVALID_PARAMETER},
+    {"negative_capacity", CP_UTF8, MB_ERR_INVALID_CHARS, "A", 1, true, -1, ERROR_INVALID_PARAMETER},
+    {"capacity_without_buffer", CP_UTF8, MB_ERR_INVALID_CHARS, "A", 1, false, 4,
+     ERROR_INVALID_PARAMETER},
 };
 
 class Refuses : public testing::TestWithParam<Request> {};
@@ -173,9 +184,21 @@ TEST_P(Refuses, RequestsItDoesNotServe)
 {
     const Request &r = GetParam();
     char16_t buffer[4] = {};
+    SetLastError(0);
     EXPECT_EQ(MultiByteToWideChar(r.code_page, r.flags, r.input, r.length,
                                   r.with_buffer ? buffer : nullptr, r.capacity),
               0);
+    EXPECT_EQ(GetLastError(), r.error);
+}
+
+TEST(Refuses, InputAndOutputInTheSameBuffer)
+{
+    char16_t buffer[4] = {u'A', 0, 0, 0};
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
+                                  reinterpret_cast<const char *>(buffer), 1, buffer, 4),
+              0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, Refuses, testing::ValuesIn(NOT_SERVED), NameOfCase());

@@ -26,7 +26,11 @@ namespace {
 // UTF-8 into it in one step: glibc loads no converter module for it, so it works
 // even where the modules were stripped. Elsewhere (GNU libiconv, Citrus) decode to
 // UTF-32 in the host's byte order, which every iconv names alike; the suffix keeps
-// a byte-order mark out.
+// a byte-order mark out. The C library says so in <stdc-predef.h>, which a
+// compiler run with -nostdinc (musl-gcc) does not include by itself.
+#if __has_include(<stdc-predef.h>)
+#include <stdc-predef.h>
+#endif
 #if defined(__STDC_ISO_10646__) && WCHAR_MAX >= 0x10FFFF &&                                        \
     !defined(STRICT_UTF8_PROBE_PORTABLE_DECODING)
 using DecodedUnit = wchar_t;
@@ -62,42 +66,53 @@ void store_utf16(char32_t code_point, char16_t *units)
     units[1] = static_cast<char16_t>(MIN_LOW_SURROGATE + (offset & ((1U << SURROGATE_BITS) - 1)));
 }
 
-// Counts the UTF-16 units of a strict UTF-8 decoding of input, storing them
-// in output when it has a capacity; returns 0 for ill-formed input or no room.
-// Input that is not empty and well-formed always gives at least one unit.
-std::size_t convert(iconv_t decoder, const char *input, std::size_t input_size, char16_t *output,
-                    std::size_t output_capacity)
+thread_local std::uint32_t last_error = 0;
+
+// 0, having set the last error.
+int refuse(std::uint32_t error)
+{
+    last_error = error;
+    return 0;
+}
+
+// Counts the UTF-16 units of a strict UTF-8 decoding of input into units,
+// storing them in output when it has a capacity. Returns 0 or the last error
+// that a refusal sets. Input that is not empty and well-formed gives a unit.
+std::uint32_t convert(iconv_t decoder, const char *input, std::size_t input_size, char16_t *output,
+                      std::size_t output_capacity, std::size_t &units)
 {
     // POSIX iconv takes char ** but does not write through it.
     char *in = const_cast<char *>(input);
     std::size_t in_left = input_size;
-    std::size_t units = 0;
+    units = 0;
     while (in_left > 0) {
         DecodedUnit decoded[64];
         char *out = reinterpret_cast<char *>(decoded);
         std::size_t out_left = sizeof decoded;
-        // EILSEQ: an invalid sequence; EINVAL: one cut short by the end of the
-        // input. A positive count means something was substituted.
-        if (iconv(decoder, &in, &in_left, &out, &out_left) != 0 && errno != E2BIG) {
-            return 0;
+        // On failure E2BIG means only that decoded is full; EILSEQ is an invalid
+        // sequence, EINVAL one cut short by the end of the input. A count of
+        // characters converted irreversibly means something was substituted.
+        const std::size_t irreversible = iconv(decoder, &in, &in_left, &out, &out_left);
+        if (irreversible == static_cast<std::size_t>(-1) ? errno != E2BIG : irreversible != 0) {
+            return ERROR_NO_UNICODE_TRANSLATION;
         }
         for (const DecodedUnit *unit = decoded; unit < reinterpret_cast<DecodedUnit *>(out);
              ++unit) {
             const auto code_point = static_cast<char32_t>(*unit);
             if (!is_scalar_value(code_point)) {
-                return 0;
+                return ERROR_NO_UNICODE_TRANSLATION;
             }
             const std::size_t width = code_point >= MIN_SUPPLEMENTARY ? 2 : 1;
             if (output_capacity > 0) {
                 if (units + width > output_capacity) {
-                    return 0;
+                    return ERROR_INSUFFICIENT_BUFFER;
                 }
                 store_utf16(code_point, output + units);
             }
             units += width;
         }
     }
-    return units;
+    return 0;
 }
 
 } // namespace
@@ -105,21 +120,39 @@ std::size_t convert(iconv_t decoder, const char *input, std::size_t input_size, 
 extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, const char *input,
                                    int input_length, Utf16Unit *output, int output_capacity)
 {
-    if (code_page != CP_UTF8 || flags != MB_ERR_INVALID_CHARS || input == nullptr ||
-        input_length == 0 || input_length < -1 || output_capacity < 0 ||
-        (output == nullptr && output_capacity > 0)) {
-        return 0;
+    if (flags != MB_ERR_INVALID_CHARS) {
+        return refuse(ERROR_INVALID_FLAGS);
     }
+    if (code_page != CP_UTF8 || input == nullptr || input_length == 0 || output_capacity < 0 ||
+        (output == nullptr && output_capacity > 0) ||
+        static_cast<const void *>(input) == static_cast<const void *>(output)) {
+        return refuse(ERROR_INVALID_PARAMETER);
+    }
+    // Any negative length reads as -1, as Windows 10 and Wine read it.
     const std::size_t input_size =
-        input_length == -1 ? std::strlen(input) + 1 : static_cast<std::size_t>(input_length);
+        input_length < 0 ? std::strlen(input) + 1 : static_cast<std::size_t>(input_length);
 
     const iconv_t decoder = iconv_open(DECODED_FORM, "UTF-8");
     if (decoder == reinterpret_cast<iconv_t>(-1)) {
-        return 0;
+        return refuse(ERROR_INVALID_PARAMETER);
     }
-    const std::size_t units =
-        convert(decoder, input, input_size, output, static_cast<std::size_t>(output_capacity));
+    std::size_t units = 0;
+    const std::uint32_t error = convert(decoder, input, input_size, output,
+                                        static_cast<std::size_t>(output_capacity), units);
     iconv_close(decoder);
+    if (error != 0) {
+        return refuse(error);
+    }
     // Only a string of 2 GiB or more, measured up to its terminator, can reach past INT_MAX.
-    return units <= INT_MAX ? static_cast<int>(units) : 0;
+    return units <= INT_MAX ? static_cast<int>(units) : refuse(ERROR_INSUFFICIENT_BUFFER);
+}
+
+extern "C" std::uint32_t GetLastError()
+{
+    return last_error;
+}
+
+extern "C" void SetLastError(std::uint32_t error)
+{
+    last_error = error;
 }
