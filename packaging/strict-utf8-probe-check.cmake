@@ -1,24 +1,129 @@
 # strict_utf8_probe_check(<result-variable>)
 #
 # Asks, as the probe does, whether strict UTF-8 conversion on the target refuses
-# text that is not UTF-8, and caches TRUE or FALSE in <result-variable>, once per
-# build folder, saying so in the manner of CMake's own checks. It never takes
-# the build machine's answer for the target's: when cross-compiling it builds
-# the probe for the target and runs it under CMAKE_CROSSCOMPILING_EMULATOR, and
-# without an emulator says that it cannot tell and leaves the variable unset.
+# text that is not UTF-8, and caches TRUE or FALSE in <result-variable>, in the
+# manner of CMake's own checks: the status line names the variable and
+# CMAKE_REQUIRED_QUIET silences it; a variable already defined, normal or
+# cached, is kept and nothing runs; what the probe said goes to CMake's log.
+# It never takes the build machine's answer for the target's: it runs an
+# installed probe only where that is the target's, and otherwise builds the
+# probe's source for the target (CXX must be enabled) and runs it, under
+# CMAKE_CROSSCOMPILING_EMULATOR when cross-compiling. Without an emulator it
+# says that it cannot tell and leaves the variable unset.
+#
+# Included by the project (add_subdirectory, FetchContent) and by its installed
+# CMake package alike.
+
+# The programs, by name: the project's targets, the package's imported ones.
+set(STRICT_UTF8_PROBE_PROGRAMS strict-utf8-probe strict-utf8-conformance)
+
 include_guard(GLOBAL)
 
+# Of the installs whose programs lie beside this file's package, the one whose
+# programs can run for this build: the target's, or else the build machine's.
+# Sets <out>_folder (empty where none can), <out>_suffix, <out>_for_target, and
+# <out>_reason, which says why none can.
+function(_strict_utf8_probe_installed out)
+    file(GLOB installs "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/strict-utf8-probe-programs-*.cmake")
+    set(folder "")
+    set(for_target FALSE)
+    set(suffix "")
+    set(seen "")
+    foreach(install IN LISTS installs)
+        include(${install})
+        set(system ${strict_utf8_probe_system})
+        # 32-bit x86 Windows programs run on any Windows; others on their own processor.
+        if(system STREQUAL "Windows")
+            string(COMPARE EQUAL "${CMAKE_SYSTEM_NAME}" "Windows" runs_on_target)
+            string(COMPARE EQUAL "${CMAKE_HOST_SYSTEM_NAME}" "Windows" runs_on_host)
+        else()
+            set(runs_on_target FALSE)
+            set(runs_on_host FALSE)
+            if(system STREQUAL CMAKE_SYSTEM_NAME AND
+                    strict_utf8_probe_processor STREQUAL CMAKE_SYSTEM_PROCESSOR)
+                set(runs_on_target TRUE)
+            endif()
+            if(system STREQUAL CMAKE_HOST_SYSTEM_NAME AND
+                    strict_utf8_probe_processor STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR)
+                set(runs_on_host TRUE)
+            endif()
+        endif()
+        list(APPEND seen "${system} (${strict_utf8_probe_processor})")
+        if(runs_on_target OR (runs_on_host AND NOT folder))
+            set(folder ${strict_utf8_probe_folder})
+            set(suffix "${strict_utf8_probe_suffix}")
+            set(for_target ${runs_on_target})
+        endif()
+    endforeach()
+    set(build "this build runs on ${CMAKE_HOST_SYSTEM_NAME} (${CMAKE_HOST_SYSTEM_PROCESSOR})")
+    if(CMAKE_CROSSCOMPILING)
+        string(APPEND build " for ${CMAKE_SYSTEM_NAME} (${CMAKE_SYSTEM_PROCESSOR})")
+    endif()
+    if(seen)
+        list(JOIN seen " and " seen)
+        set(reason "its programs are for ${seen}; ${build}")
+    else()
+        set(reason "no programs of it are installed beside ${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
+    endif()
+    set(${out}_folder "${folder}" PARENT_SCOPE)
+    set(${out}_suffix "${suffix}" PARENT_SCOPE)
+    set(${out}_for_target ${for_target} PARENT_SCOPE)
+    set(${out}_reason "${reason}" PARENT_SCOPE)
+endfunction()
+
+# The probe's sources, which the build and the install lay out alike.
+function(_strict_utf8_probe_sources out)
+    set(source ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/probe-source)
+    if(NOT EXISTS ${source})
+        set(source ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../src)
+    endif()
+    set(${out} ${source} PARENT_SCOPE)
+endfunction()
+
+function(_strict_utf8_probe_log text)
+    if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.26)
+        message(CONFIGURE_LOG "${text}")
+    else()
+        file(APPEND "${CMAKE_BINARY_DIR}${CMAKE_FILES_DIRECTORY}/CMakeOutput.log" "${text}\n")
+    endif()
+endfunction()
+
 function(strict_utf8_probe_check result)
-    if(DEFINED CACHE{${result}})
+    if(CMAKE_SCRIPT_MODE_FILE)
+        message(FATAL_ERROR "strict_utf8_probe_check() checks a build's target: it cannot run "
+            "in script mode (cmake -P)")
+    endif()
+    if(DEFINED ${result})
         return()
     endif()
-    message(CHECK_START "Checking whether strict UTF-8 conversion refuses text that is not UTF-8")
-    if(CMAKE_CROSSCOMPILING)
-        if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-            message(CHECK_FAIL "cannot tell: cross-compiling, and no CMAKE_CROSSCOMPILING_EMULATOR runs the target's programs")
-            return()
+    _strict_utf8_probe_installed(installed)
+    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+    if(NOT installed_for_target AND NOT CXX IN_LIST languages)
+        message(SEND_ERROR "strict_utf8_probe_check: CXX needs to be enabled before use: it "
+            "builds the probe for the target")
+        return()
+    endif()
+
+    set(check "whether strict UTF-8 conversion refuses text that is not UTF-8 (${result})")
+    if(NOT CMAKE_REQUIRED_QUIET)
+        message(CHECK_START "Checking ${check}")
+    endif()
+    set(answer "")
+    if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+        set(answer "cannot tell: cross-compiling, and no CMAKE_CROSSCOMPILING_EMULATOR runs \
+the target's programs")
+    elseif(installed_for_target)
+        set(probe ${installed_folder}/strict-utf8-probe${installed_suffix})
+        set(command ${probe})
+        if(CMAKE_CROSSCOMPILING)
+            set(command ${CMAKE_CROSSCOMPILING_EMULATOR} ${probe})
         endif()
-        set(source ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/probe-source)
+        execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_QUIET)
+        list(JOIN command " " command)
+        _strict_utf8_probe_log("Checking ${check}: ${command} exited ${status}, having \
+written:\n${output}")
+    else()
+        _strict_utf8_probe_sources(source)
         set(sources ${source}/main.cpp)
         set(link_options "")
         set(libraries "")
@@ -34,28 +139,37 @@ function(strict_utf8_probe_check result)
         endif()
         try_run(status built SOURCES ${sources} NO_CACHE
             CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${source}"
-            CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON
+            CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
             LINK_OPTIONS ${link_options} LINK_LIBRARIES ${libraries}
             COMPILE_OUTPUT_VARIABLE compiled RUN_OUTPUT_STDOUT_VARIABLE output)
-        if(NOT built)
-            message(CHECK_FAIL "cannot tell: the probe does not build for the target")
-            message(VERBOSE "${compiled}")
-            return()
+        if(built)
+            _strict_utf8_probe_log("Checking ${check}: the probe built for the target \
+exited ${status}, having written:\n${output}")
+        else()
+            set(answer "cannot tell: the probe does not build for the target")
+            _strict_utf8_probe_log("Checking ${check}: the probe did not build:\n${compiled}")
         endif()
-    else()
-        get_target_property(probe strict-utf8-probe::strict-utf8-probe LOCATION)
-        execute_process(COMMAND ${probe} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_QUIET)
     endif()
 
     string(STRIP "${output}" verdict)
     set(description "Whether strict UTF-8 conversion refuses text that is not UTF-8 (strict_utf8_probe_check)")
-    if(verdict STREQUAL "OK" AND status EQUAL 0)
+    if(answer)
+        set(answer "${answer}; give the answer with -D${result}=TRUE or -D${result}=FALSE")
+    elseif(verdict STREQUAL "OK" AND status EQUAL 0)
         set(${result} TRUE CACHE BOOL "${description}")
-        message(CHECK_PASS "yes")
+        set(answer yes)
     elseif(verdict STREQUAL "NG" AND NOT status EQUAL 0)
         set(${result} FALSE CACHE BOOL "${description}")
-        message(CHECK_PASS "no")
+        set(answer no)
     else()
-        message(CHECK_FAIL "cannot tell: the probe said '${verdict}' with status ${status}")
+        set(answer "cannot tell: the probe said '${verdict}' with status ${status}; give \
+the answer with -D${result}=TRUE or -D${result}=FALSE")
+    endif()
+    if(NOT CMAKE_REQUIRED_QUIET)
+        if(DEFINED CACHE{${result}})
+            message(CHECK_PASS "${answer}")
+        else()
+            message(CHECK_FAIL "${answer}")
+        endif()
     endif()
 endfunction()

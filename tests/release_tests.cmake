@@ -13,7 +13,7 @@ add_test(NAME release.deb_runs COMMAND ${check_release} deb_runs ${release_dist}
 add_test(NAME release.deb_lintian_clean COMMAND ${check_release} lintian_clean ${release_dist})
 
 add_test(NAME release.deb_serves_find_package
-    COMMAND ${check_consumer} unpacked_deb ${release_dist} ${release_work}/consumer)
+    COMMAND ${check_consumer} unpacked_deb ${release_dist} ${release_work}/consumer ${CMAKE_TOOLCHAIN_FILE})
 list(APPEND release_checks release.deb_serves_find_package)
 foreach(check refuses_changed_checkout refuses_source_export missing_tool_changes_nothing
         failed_build_keeps_dist)
@@ -25,4 +25,5 @@ endforeach()
 set_tests_properties(release.reproducible PROPERTIES FIXTURES_SETUP release TIMEOUT 900)
 set_tests_properties(release.checksums release.zip_runs_under_wine release.deb_runs
     release.deb_lintian_clean ${release_checks} PROPERTIES FIXTURES_REQUIRED release)
-set_tests_properties(release.zip_runs_under_wine PROPERTIES ENVIRONMENT "${wine_environment}")
+set_tests_properties(release.zip_runs_under_wine release.deb_serves_find_package PROPERTIES
+    ENVIRONMENT "${wine_environment}")

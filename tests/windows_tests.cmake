@@ -100,10 +100,14 @@ add_test(NAME consumer.fetch_content_for_windows COMMAND ${check_consumer} fetch
     ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/consumer-fetch ${CMAKE_TOOLCHAIN_FILE})
 add_test(NAME consumer.check_when_cross_compiling COMMAND ${check_consumer} installed_cross
     ${STRICT_UTF8_PROBE_NATIVE_BUILD} ${CMAKE_CURRENT_BINARY_DIR}/consumer-cross ${CMAKE_TOOLCHAIN_FILE})
+add_test(NAME consumer.prefix_with_both_installs COMMAND ${check_consumer} both_installs
+    ${STRICT_UTF8_PROBE_NATIVE_BUILD} ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/consumer-both
+    ${CMAKE_TOOLCHAIN_FILE})
 
 set_tests_properties(windows.probe windows.probe_on_fake_platform windows.conformance
     windows.conformance_prove_reads_a_pass consumer.fetch_content_for_windows
-    consumer.check_when_cross_compiling PROPERTIES ENVIRONMENT "${wine_environment}")
+    consumer.check_when_cross_compiling consumer.prefix_with_both_installs
+    PROPERTIES ENVIRONMENT "${wine_environment}")
 set_property(TEST windows.conformance_prove_reads_a_pass APPEND PROPERTY ENVIRONMENT
     FAKE_RULE=faithful)
 
