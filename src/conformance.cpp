@@ -45,12 +45,12 @@ constexpr std::size_t GUARD = 16;
 constexpr bool well_made(const Case &c)
 {
     const bool reads_within = c.length == -1 || (c.length > 0 && bytes_read(c) <= c.bytes.size());
-    const bool too_small = c.capacity == 0 || (c.units && capacity_for(c) < c.units->size());
-    return reads_within && too_small &&
+    const bool given_too_small = c.capacity == 0 || (c.units && capacity_for(c) < c.units->size());
+    return reads_within && given_too_small &&
            c.units.value_or(u"").find(UNWRITTEN) == std::u16string_view::npos;
 }
 static_assert(std::all_of(std::begin(conformance::CASES), std::end(conformance::CASES), well_made),
-              "a case reads past its bytes, has a buffer large enough, or expects UNWRITTEN");
+              "a case reads past its bytes, is given a buffer large enough, or expects UNWRITTEN");
 
 constexpr std::size_t MOST_UNITS = [] {
     std::size_t most = 0;
