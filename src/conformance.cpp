@@ -147,9 +147,10 @@ void put_hex(unsigned value, int width)
     put({digits, static_cast<std::size_t>(width)});
 }
 
-// Bytes or units in hex, each after a space; a long run as its first and last
-// few, which is where a fault in one shows. A unit not written shows as ----.
-template <class Item> void put_items(const Item *items, std::size_t count, int width)
+// Items in hex, each after a space; a long run as its first and last few,
+// which is where a fault in one shows.
+template <class Item, class PutItem>
+void put_run(const Item *items, std::size_t count, PutItem put_item)
 {
     constexpr std::size_t SHOWN = 8;
     for (std::size_t n = 0; n < count; ++n) {
@@ -158,12 +159,25 @@ template <class Item> void put_items(const Item *items, std::size_t count, int w
             n = count - SHOWN;
         }
         put(" ");
-        if (width == 4 && items[n] == UNWRITTEN) {
+        put_item(items[n]);
+    }
+}
+
+void put_bytes(const char *bytes, std::size_t count)
+{
+    put_run(bytes, count, [](char byte) { put_hex(static_cast<unsigned char>(byte), 2); });
+}
+
+// A unit not written shows as ----.
+template <class Unit> void put_unit_values(const Unit *units, std::size_t count)
+{
+    put_run(units, count, [](Unit unit) {
+        if (unit == UNWRITTEN) {
             put("----");
         } else {
-            put_hex(static_cast<unsigned>(items[n]) & (width == 2 ? 0xFFU : 0xFFFFU), width);
+            put_hex(unit, 4);
         }
-    }
+    });
 }
 
 void put_units(std::size_t count)
@@ -179,7 +193,7 @@ void put_subject(const Case &c)
     const std::size_t read = bytes_read(c);
     put(c.group);
     put(":");
-    put_items(c.bytes.data(), read, 2);
+    put_bytes(c.bytes.data(), read);
     if (read > 3 * 8) {
         put(" (");
         put_decimal(read);
@@ -190,7 +204,7 @@ void put_subject(const Case &c)
     }
     if (read < c.bytes.size()) {
         put(", not read:");
-        put_items(c.bytes.data() + read, c.bytes.size() - read, 2);
+        put_bytes(c.bytes.data() + read, c.bytes.size() - read);
     }
     if (c.capacity != 0) {
         put(", into ");
@@ -251,8 +265,8 @@ void put_diagnostic(const Case &c, const Answer &answer)
     put_reply(answer.converted);
     if (answer.converted.result > 0) {
         put(", wrote");
-        put_items(answer.buffer,
-                  std::min(static_cast<std::size_t>(answer.converted.result), answer.capacity), 4);
+        put_unit_values(answer.buffer, std::min(static_cast<std::size_t>(answer.converted.result),
+                                                answer.capacity));
     }
     if (!guard_untouched(answer)) {
         put(", and past the capacity");
@@ -261,7 +275,7 @@ void put_diagnostic(const Case &c, const Answer &answer)
         while (guard[written - 1] == UNWRITTEN) {
             --written;
         }
-        put_items(guard, written, 4);
+        put_unit_values(guard, written);
     }
     put("\n  required: ");
     if (!c.units) {
@@ -269,7 +283,7 @@ void put_diagnostic(const Case &c, const Answer &answer)
         put_error(ERROR_NO_UNICODE_TRANSLATION);
     } else {
         put_units(c.units->size());
-        put_items(c.units->data(), c.units->size(), 4);
+        put_unit_values(c.units->data(), c.units->size());
         if (c.capacity != 0) {
             put(", so refused for lack of room, ");
             put_error(ERROR_INSUFFICIENT_BUFFER);

@@ -109,6 +109,11 @@ bool is_surrogate(char16_t unit)
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
 
+bool is_high_surrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
 bool has_surrogate(const Case &c)
 {
     const std::u16string_view units = c.units.value_or(u"");
@@ -163,8 +168,7 @@ const Leniency LENIENCIES[] = {
     {"half_pair_when_short",
      [](const Case &c) {
          return c.capacity != 0 &&
-                is_surrogate(c.units->at(static_cast<std::size_t>(c.capacity) - 1)) &&
-                c.units->at(static_cast<std::size_t>(c.capacity) - 1) < 0xDC00;
+                is_high_surrogate(c.units->at(static_cast<std::size_t>(c.capacity) - 1));
      }},
 };
 
