@@ -12,8 +12,17 @@ WINDOWS_BUILD=(g++-mingw-w64-i686-win32=i686-w64-mingw32-g++-win32
 # The C compiler for a C project's use of the package, cross-compiling.
 WINDOWS_TESTS=(wine=wine wine32:i386=/usr/lib/wine/wine gcc-mingw-w64-i686-win32=i686-w64-mingw32-gcc-win32)
 PACKAGING=(dpkg-dev=dpkg-shlibdeps dpkg-dev=dpkg-gencontrol dpkg-dev=dpkg-parsechangelog
-    dpkg=dpkg-deb binutils=strip gzip=gzip zip=zip dos2unix=unix2dos coreutils=sha256sum git=git)
-PACKAGE_TESTS=(lintian=lintian unzip=unzip faketime=faketime)
+    dpkg-dev=dpkg-architecture dpkg=dpkg-deb binutils-x86-64-linux-gnu=x86_64-linux-gnu-strip
+    gzip=gzip zip=zip dos2unix=unix2dos coreutils=sha256sum git=git
+    # The other Debian architectures' compilers (not g++-multilib, which conflicts
+    # with each of them), and each one's own C library, whose libraries
+    # dpkg-shlibdeps reads for the Depends and the emulator runs the programs with.
+    g++-aarch64-linux-gnu=aarch64-linux-gnu-g++ g++-arm-linux-gnueabihf=arm-linux-gnueabihf-g++
+    g++-i686-linux-gnu=i686-linux-gnu-g++
+    libc6:arm64=/lib/ld-linux-aarch64.so.1 libc6:armhf=/lib/ld-linux-armhf.so.3
+    libgcc-s1:armhf=/lib/arm-linux-gnueabihf/libgcc_s.so.1 libc6:i386=/lib/ld-linux.so.2)
+# qemu-user runs the arm64 and armhf packages' programs here, as qemu-aarch64 and qemu-arm.
+PACKAGE_TESTS=(lintian=lintian unzip=unzip faketime=faketime qemu-user=qemu-aarch64)
 
 # The packages of the entries given whose command or file is missing.
 missing_packages() {
@@ -38,7 +47,11 @@ install_missing() {
         printf '== missing, and cannot be installed here (needs root and apt): %s\n' "$missing" >&2
         return 1
     fi
-    case " $missing " in *:i386*) dpkg --add-architecture i386 ;; esac
+    # A package of another architecture (NAME:ARCH) needs that architecture added.
+    local architecture
+    for architecture in $(printf '%s\n' $missing | sed -n 's/^[^:]*://p' | sort -u); do
+        dpkg --add-architecture "$architecture"
+    done
     # shellcheck disable=SC2086 # one word a package
     apt-get update -qq &&
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -100,6 +100,10 @@ add_test(NAME consumer.fetch_content_for_windows COMMAND ${check_consumer} fetch
     ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/consumer-fetch ${CMAKE_TOOLCHAIN_FILE})
 add_test(NAME consumer.check_when_cross_compiling COMMAND ${check_consumer} installed_cross
     ${STRICT_UTF8_PROBE_NATIVE_BUILD} ${CMAKE_CURRENT_BINARY_DIR}/consumer-cross ${CMAKE_TOOLCHAIN_FILE})
+# The same for another Linux: arm64, under qemu-aarch64.
+add_test(NAME consumer.check_when_cross_compiling_for_arm64 COMMAND ${check_consumer}
+    installed_cross_posix ${STRICT_UTF8_PROBE_NATIVE_BUILD} ${CMAKE_CURRENT_BINARY_DIR}/consumer-arm64
+    ${PROJECT_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake)
 add_test(NAME consumer.prefix_with_both_installs COMMAND ${check_consumer} both_installs
     ${STRICT_UTF8_PROBE_NATIVE_BUILD} ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/consumer-both
     ${CMAKE_TOOLCHAIN_FILE})
