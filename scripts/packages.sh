@@ -9,8 +9,10 @@ NATIVE_TESTS=(clang=clang++ libgtest-dev=/usr/include/gtest/gtest.h perl=prove)
 # The win32-threads variant, named whatever the system's alternative points to.
 WINDOWS_BUILD=(g++-mingw-w64-i686-win32=i686-w64-mingw32-g++-win32
     binutils-mingw-w64-i686=i686-w64-mingw32-windres)
+# The Windows tests' second compiler: Clang, linking with LLD.
+WINDOWS_CLANG=(clang=clang++ lld=ld.lld)
 # The C compiler for a C project's use of the package, cross-compiling.
-WINDOWS_TESTS=(wine=wine wine32:i386=/usr/lib/wine/wine gcc-mingw-w64-i686-win32=i686-w64-mingw32-gcc-win32)
+WINDOWS_TESTS=("${WINDOWS_CLANG[@]}" wine=wine wine32:i386=/usr/lib/wine/wine gcc-mingw-w64-i686-win32=i686-w64-mingw32-gcc-win32)
 PACKAGING=(dpkg-dev=dpkg-shlibdeps dpkg-dev=dpkg-gencontrol dpkg-dev=dpkg-parsechangelog
     dpkg-dev=dpkg-architecture dpkg=dpkg-deb binutils-x86-64-linux-gnu=x86_64-linux-gnu-strip
     gzip=gzip zip=zip dos2unix=unix2dos coreutils=sha256sum git=git

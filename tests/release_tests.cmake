@@ -1,5 +1,5 @@
 # The release (scripts/release), built twice from this checkout and checked as a
-# user would check a download. Included by windows_tests.cmake for its Wine.
+# user would check a download. Included after windows_tests.cmake, for its Wine.
 set(release_work ${CMAKE_CURRENT_BINARY_DIR}/release)
 set(release_dist ${release_work}/one/dist)
 set(check_release ${CMAKE_CURRENT_SOURCE_DIR}/check_release)
@@ -15,8 +15,8 @@ add_test(NAME release.deb_lintian_clean COMMAND ${check_release} lintian_clean $
 add_test(NAME release.deb_serves_find_package
     COMMAND ${check_consumer} unpacked_deb ${release_dist} ${release_work}/consumer ${CMAKE_TOOLCHAIN_FILE})
 list(APPEND release_checks release.deb_serves_find_package)
-foreach(check refuses_changed_checkout refuses_source_export missing_tool_changes_nothing
-        failed_build_keeps_dist)
+foreach(check refuses_changed_checkout refuses_source_export refuses_stamp_before_previous_release
+        missing_tool_changes_nothing failed_build_keeps_dist)
     add_test(NAME release.${check}
         COMMAND ${check_release} ${check} ${PROJECT_SOURCE_DIR} ${release_work})
     list(APPEND release_checks release.${check})

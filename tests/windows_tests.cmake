@@ -1,19 +1,31 @@
 # The cross-built programs, run under Wine by the native build's process driver.
-set(check_exe ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DWINDRES=${CMAKE_RC_COMPILER}
+# binutils' objdump, whose listing the .exe check reads (LLVM's differs).
+find_program(STRICT_UTF8_PROBE_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
+set(check_exe ${CMAKE_COMMAND} -DOBJDUMP=${STRICT_UTF8_PROBE_OBJDUMP} -DWINDRES=${CMAKE_RC_COMPILER}
     -DIMPORTS=${CMAKE_CURRENT_SOURCE_DIR}/windows/imports.txt -DVERSION=${PROJECT_VERSION})
 foreach(program strict-utf8-probe strict-utf8-conformance)
     add_test(NAME windows.${program}_standalone_console_program COMMAND ${check_exe}
         -DEXE=$<TARGET_FILE:${program}> -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_exe.cmake)
 endforeach()
 
-# The check itself, on a program that imports a function Windows XP lacks.
+# The check itself, on a program that imports a function Windows XP lacks, and
+# on the probe's source linked without the XP marking.
 add_executable(imports-vista-function windows/imports_vista_function.cpp)
 target_compile_definitions(imports-vista-function PRIVATE _WIN32_WINNT=0x0600)
 target_link_options(imports-vista-function PRIVATE -static)
+target_link_libraries(imports-vista-function PRIVATE strict_utf8_probe_xp_image)
 add_test(NAME windows.exe_check_refuses_a_vista_import COMMAND ${check_exe}
     -DEXE=$<TARGET_FILE:imports-vista-function> -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_exe.cmake)
 set_tests_properties(windows.exe_check_refuses_a_vista_import PROPERTIES
     PASS_REGULAR_EXPRESSION "\n +KERNEL32.dll GetTickCount64\n")
+add_executable(probe-without-xp-mark ${PROJECT_SOURCE_DIR}/src/main.cpp)
+target_include_directories(probe-without-xp-mark PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_compile_features(probe-without-xp-mark PRIVATE cxx_std_20)
+target_link_options(probe-without-xp-mark PRIVATE -static)
+add_test(NAME windows.exe_check_refuses_an_unmarked_build COMMAND ${check_exe}
+    -DEXE=$<TARGET_FILE:probe-without-xp-mark> -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_exe.cmake)
+set_tests_properties(windows.exe_check_refuses_an_unmarked_build PROPERTIES
+    PASS_REGULAR_EXPRESSION "version '[0-9.]+' is not Windows XP's 5.1")
 
 add_test(NAME windows.resources_keep_quotes_and_letters COMMAND ${CMAKE_COMMAND}
     -DWINDRES=${CMAKE_RC_COMPILER} -DPACKAGING=${PROJECT_SOURCE_DIR}/packaging
@@ -115,4 +127,3 @@ set_tests_properties(windows.probe windows.probe_on_fake_platform windows.confor
 set_property(TEST windows.conformance_prove_reads_a_pass APPEND PROPERTY ENVIRONMENT
     FAKE_RULE=faithful)
 
-include(release_tests.cmake)

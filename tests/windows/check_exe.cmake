@@ -1,8 +1,10 @@
 # cmake -DOBJDUMP=... -DWINDRES=... -DIMPORTS=imports.txt -DEXE=... -DVERSION=... -P check_exe.cmake
-# Fails unless EXE is a 32-bit (PE32) console program that Windows XP and later
-# load; that imports only functions on the IMPORTS list, from DLLs every Windows
-# has (a program that needs the compiler's runtime DLLs does not start on a clean
-# machine); whose version resource names it and VERSION; and whose manifest runs
+# Fails unless EXE is a 32-bit (PE32) console program marked for Windows XP,
+# which XP and later load and older Windows refuse; linked as MSVC links console
+# programs (terminal-server aware) with VERSION's major and minor as its image
+# version; that imports only functions on the IMPORTS list, from DLLs every
+# Windows has (a program that needs the compiler's runtime DLLs does not start
+# on a clean machine); whose version resource names it and VERSION; and whose manifest runs
 # it as the invoker and names the Windows versions it is written for.
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
@@ -10,14 +12,16 @@ if(NOT headers MATCHES "Magic[\t ]+010b" OR NOT headers MATCHES "Subsystem[\t ]+
     message(FATAL_ERROR "${EXE} is not a PE32 console program")
 endif()
 
-# A loader refuses a program whose subsystem or OS version is above its own.
+# A loader refuses a program whose subsystem or OS version is above its own:
+# exactly 5.1, so that XP starts it and NT 4.0 and Windows 2000, which would
+# not honour the flag, refuse it.
 foreach(field OSystem Subsystem)
     string(REGEX MATCH "Major${field}Version[\t ]+([0-9]+)" _ "${headers}")
     set(major ${CMAKE_MATCH_1})
     string(REGEX MATCH "Minor${field}Version[\t ]+([0-9]+)" _ "${headers}")
     set(minor ${CMAKE_MATCH_1})
-    if(major STREQUAL "" OR minor STREQUAL "" OR "${major}.${minor}" VERSION_GREATER 5.1)
-        message(FATAL_ERROR "${EXE}: ${field} version '${major}.${minor}' is above Windows XP's 5.1")
+    if(NOT "${major}.${minor}" STREQUAL "5.1")
+        message(FATAL_ERROR "${EXE}: ${field} version '${major}.${minor}' is not Windows XP's 5.1")
     endif()
 endforeach()
 
@@ -45,6 +49,20 @@ if(unexpected)
 endif()
 if(NOT headers MATCHES "MultiByteToWideChar")
     message(FATAL_ERROR "${EXE}: no imports found; has objdump's listing changed?")
+endif()
+
+string(REGEX MATCH "DllCharacteristics[\t ]+([0-9a-fA-F]+)" _ "${headers}")
+math(EXPR terminal_server_aware "0x${CMAKE_MATCH_1} & 0x8000")
+if(NOT terminal_server_aware)
+    message(FATAL_ERROR "${EXE} is not marked terminal-server aware")
+endif()
+string(REGEX MATCH "MajorImageVersion[\t ]+([0-9]+)" _ "${headers}")
+set(major ${CMAKE_MATCH_1})
+string(REGEX MATCH "MinorImageVersion[\t ]+([0-9]+)" _ "${headers}")
+set(minor ${CMAKE_MATCH_1})
+string(REGEX MATCH "^[0-9]+\\.[0-9]+" expected_image_version "${VERSION}")
+if(NOT "${major}.${minor}" STREQUAL expected_image_version)
+    message(FATAL_ERROR "${EXE}: image version ${major}.${minor}, not ${expected_image_version}")
 endif()
 
 execute_process(COMMAND ${WINDRES} --input ${EXE} --output-format rc
