@@ -25,7 +25,7 @@ target_link_options(probe-without-xp-mark PRIVATE -static)
 add_test(NAME windows.exe_check_refuses_an_unmarked_build COMMAND ${check_exe}
     -DEXE=$<TARGET_FILE:probe-without-xp-mark> -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_exe.cmake)
 set_tests_properties(windows.exe_check_refuses_an_unmarked_build PROPERTIES
-    PASS_REGULAR_EXPRESSION "version '[0-9.]+' is not Windows XP's 5.1")
+    PASS_REGULAR_EXPRESSION "OSystem version [0-9.]+, not Windows XP's 5.1")
 
 add_test(NAME windows.resources_keep_quotes_and_letters COMMAND ${CMAKE_COMMAND}
     -DWINDRES=${CMAKE_RC_COMPILER} -DPACKAGING=${PROJECT_SOURCE_DIR}/packaging

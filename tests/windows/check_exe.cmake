@@ -21,7 +21,7 @@ foreach(field OSystem Subsystem)
     string(REGEX MATCH "Minor${field}Version[\t ]+([0-9]+)" _ "${headers}")
     set(minor ${CMAKE_MATCH_1})
     if(NOT "${major}.${minor}" STREQUAL "5.1")
-        message(FATAL_ERROR "${EXE}: ${field} version '${major}.${minor}' is not Windows XP's 5.1")
+        message(FATAL_ERROR "${EXE}:\n${field} version ${major}.${minor}, not Windows XP's 5.1")
     endif()
 endforeach()
 
