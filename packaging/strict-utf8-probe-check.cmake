@@ -19,6 +19,14 @@ set(STRICT_UTF8_PROBE_PROGRAMS strict-utf8-probe strict-utf8-conformance)
 
 include_guard(GLOBAL)
 
+# The platform layer of a POSIX program, below src/ (the package's
+# probe-source/): MultiByteToWideChar over iconv(3), and failed writes made to
+# return errors as on Windows. On Windows KERNEL32 is the layer. The build, the
+# install and the check all take it from here.
+function(strict_utf8_probe_posix_layer out)
+    set(${out} posix/multibyte_to_wide_char.cpp posix/failed_writes_return_errors.cpp PARENT_SCOPE)
+endfunction()
+
 # Of the installs whose programs lie beside this file's package, the one whose
 # programs can run for this build: the target's, or else the build machine's.
 # Sets <out>_folder (empty where none can), <out>_suffix, <out>_for_target, and
@@ -124,7 +132,7 @@ the target's programs")
 written:\n${output}")
     else()
         _strict_utf8_probe_sources(source)
-        set(sources ${source}/main.cpp)
+        set(sources main.cpp)
         set(link_options "")
         set(libraries "")
         if(WIN32)
@@ -134,9 +142,11 @@ written:\n${output}")
             endif()
         else()
             find_package(Iconv REQUIRED)
-            list(APPEND sources ${source}/posix/multibyte_to_wide_char.cpp)
+            strict_utf8_probe_posix_layer(layer)
+            list(APPEND sources ${layer})
             set(libraries Iconv::Iconv)
         endif()
+        list(TRANSFORM sources PREPEND ${source}/)
         try_run(status built SOURCES ${sources} NO_CACHE
             CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${source}"
             CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF

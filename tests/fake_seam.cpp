@@ -26,15 +26,6 @@ void fake_set_last_error(unsigned long error)
 
 #else
 
-#include <csignal>
-
-// As the POSIX layer does: a failed write returns an error rather than ending the process.
-[[gnu::constructor]] static void make_failed_writes_return_errors()
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
 extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, const char *input,
                                    int input_length, Utf16Unit *output, int output_capacity)
 {

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
@@ -12,15 +11,6 @@
 #include "platform.h"
 
 namespace {
-
-// On Windows a write to a pipe nobody reads, or past a file-size limit, fails
-// with an error. Make it fail the same way here, so that the process ends by
-// its own exit status rather than by SIGPIPE or SIGXFSZ.
-[[gnu::constructor]] void make_failed_writes_return_errors()
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-}
 
 // Where wchar_t holds ISO 10646 code points (glibc, musl), the C library decodes
 // UTF-8 into it in one step: glibc loads no converter module for it, so it works
