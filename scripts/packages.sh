@@ -23,6 +23,8 @@ PACKAGING=(dpkg-dev=dpkg-shlibdeps dpkg-dev=dpkg-gencontrol dpkg-dev=dpkg-parsec
     g++-i686-linux-gnu=i686-linux-gnu-g++
     libc6:arm64=/lib/ld-linux-aarch64.so.1 libc6:armhf=/lib/ld-linux-armhf.so.3
     libgcc-s1:armhf=/lib/arm-linux-gnueabihf/libgcc_s.so.1 libc6:i386=/lib/ld-linux.so.2)
+# What bench/run measures with, beside the native build's tools.
+BENCHMARK=(valgrind=valgrind libc-bin=iconv)
 # qemu-user runs the arm64 and armhf packages' programs here, as qemu-aarch64 and qemu-arm.
 PACKAGE_TESTS=(lintian=lintian unzip=unzip faketime=faketime qemu-user=qemu-aarch64)
 

@@ -1,11 +1,11 @@
 // What the process tests are given on their command line, after GoogleTest's own:
 //   --probe=PATH             the probe
-//   --fake=PATH              the probe built against tests/fake_answer.cpp
+//   --fake=PATH              the probe built against tests/doubles/fake_answer.cpp
 //   --conformance=PATH       the survey
-//   --conformance-fake=PATH  the survey built against tests/fake_decoder.cpp
+//   --conformance-fake=PATH  the survey built against tests/doubles/fake_decoder.cpp
 //   --lenient-gconv=DIR      glibc converter configuration that makes UTF-8 lenient
 //   --broken-gconv=DIR       glibc converter configuration under which UTF-8 cannot be opened
-//   --known-faults=RULE      the fake rule (tests/fake_decoder.cpp) whose faults the
+//   --known-faults=RULE      the fake rule (tests/doubles/fake_decoder.cpp) whose faults the
 //                            platform is known to share (default: faithful, none)
 //   --emulator=PATH          what runs them (wine, for the Windows build)
 //   --pass-env=NAME          a variable of ours that every child gets too (the emulator's)

@@ -1,4 +1,4 @@
-// Test doubles of the platform's MultiByteToWideChar. tests/fake_seam.cpp puts
+// Test doubles of the platform's MultiByteToWideChar. tests/doubles/fake_seam.cpp puts
 // the one a program is linked with where the platform function would be, and
 // gives it the platform's last-error code.
 #pragma once

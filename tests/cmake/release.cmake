@@ -1,8 +1,8 @@
 # The release (scripts/release), built twice from this checkout and checked as a
-# user would check a download. Included after windows_tests.cmake, for its Wine.
+# user would check a download. Included after windows.cmake, for its Wine.
 set(release_work ${CMAKE_CURRENT_BINARY_DIR}/release)
 set(release_dist ${release_work}/one/dist)
-set(check_release ${CMAKE_CURRENT_SOURCE_DIR}/check_release)
+set(check_release ${CMAKE_CURRENT_SOURCE_DIR}/shell/check_release)
 
 add_test(NAME release.reproducible
     COMMAND ${check_release} reproducible ${PROJECT_SOURCE_DIR} ${release_work})

@@ -1,4 +1,4 @@
-// The process tests' entry: their arguments (tests/driver.h), then GoogleTest.
+// The process tests' entry: their arguments (tests/driver/driver.h), then GoogleTest.
 #include "driver.h"
 
 #include <gtest/gtest.h>

@@ -141,7 +141,7 @@ Outcome run_fake(const std::string &rule)
 }
 
 struct Leniency {
-    const char *name; // FAKE_RULE, as tests/fake_decoder.cpp reads it
+    const char *name; // FAKE_RULE, as tests/doubles/fake_decoder.cpp reads it
     std::function<bool(const Case &)> reaches;
 };
 
@@ -324,7 +324,7 @@ TEST(Conformance, ReportsACaseByItsGroupAndTheBytesItIsGiven)
     EXPECT_EQ(std::adjacent_find(descriptions.begin(), descriptions.end()), descriptions.end());
 }
 
-// glibc reads converter configuration from GCONV_PATH: tests/lenient-gconv makes
+// glibc reads converter configuration from GCONV_PATH: tests/fixtures/lenient-gconv makes
 // UTF-8 mean ISO-8859-1, which takes every byte.
 TEST(Conformance, LenientConverterConfigurationGivesNotOkAndTheProbeSaysNg)
 {
@@ -353,7 +353,7 @@ TEST(Conformance, LenientConverterConfigurationGivesNotOkAndTheProbeSaysNg)
     EXPECT_EQ(probe.exit_status, seen_status(-1));
 }
 
-// tests/broken-gconv makes UTF-8 an alias of a charset that does not exist: the
+// tests/fixtures/broken-gconv makes UTF-8 an alias of a charset that does not exist: the
 // platform cannot be asked at all. The probe reads that 0 as a refusal; the
 // survey tells it apart.
 TEST(Conformance, ConverterThatCannotBeOpenedIsNotAnsweredWhileTheProbeSaysOk)

@@ -1,4 +1,4 @@
-// Joins a fake (tests/fake_platform.h) to a program where the platform's
+// Joins a fake (tests/doubles/fake_platform.h) to a program where the platform's
 // MultiByteToWideChar would be.
 #include "fake_platform.h"
 #include "platform.h"
