@@ -3,7 +3,7 @@
 find_program(STRICT_UTF8_PROBE_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
 set(check_exe ${CMAKE_COMMAND} -DOBJDUMP=${STRICT_UTF8_PROBE_OBJDUMP} -DWINDRES=${CMAKE_RC_COMPILER}
     -DIMPORTS=${CMAKE_CURRENT_SOURCE_DIR}/windows/imports.txt -DVERSION=${PROJECT_VERSION})
-foreach(program strict-utf8-probe strict-utf8-conformance)
+foreach(program IN LISTS STRICT_UTF8_PROBE_PROGRAMS)
     add_test(NAME windows.${program}_standalone_console_program COMMAND ${check_exe}
         -DEXE=$<TARGET_FILE:${program}> -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_exe.cmake)
 endforeach()
