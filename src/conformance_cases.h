@@ -17,6 +17,7 @@
 // The groups are named as chapter 3 names the kinds of ill-formed sequence.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -25,51 +26,85 @@ namespace conformance {
 
 using namespace std::string_view_literals;
 
+// A long text's start: `count` copies of `bytes`, which make `units`; made
+// at run time, before the case's own bytes.
+struct Repeated {
+    std::string_view bytes;
+    std::u16string_view units;
+    std::size_t count = 0;
+};
+
 struct Case {
     std::string_view group;
-    // The platform is given these bytes and length; with length -1 it reads up
-    // to and including the first zero byte. Bytes past what it reads are there
-    // to be ignored, and the literal holds a zero after its last byte.
+    // The platform is given these bytes (after `before`) and length; with
+    // length -1 it reads up to and including the first zero byte. Bytes past
+    // what it reads are there to be ignored, and the literal holds a zero
+    // after its last byte.
     std::string_view bytes;
     int length;
-    // The UTF-16 units Unicode requires; none where the bytes are ill-formed.
+    // The UTF-16 units Unicode requires (after those of `before`); none where
+    // the bytes are ill-formed.
     std::optional<std::u16string_view> units;
     // A buffer too small for the units, given to see the conversion refused
     // for lack of room; 0: a buffer of the size the case needs.
     int capacity = 0;
+    Repeated before = {};
 };
 
 inline constexpr std::optional<std::u16string_view> ILL_FORMED;
 
-// `count` copies of `piece`, then `tail`, with a zero after: the long texts.
-template <class Char, std::size_t Size> struct Text {
-    Char chars[Size + 1] = {};
-    constexpr operator std::basic_string_view<Char>() const { return {chars, Size}; }
-};
-
-template <std::size_t Count, class Char, std::size_t PieceSize, std::size_t TailSize>
-constexpr auto repeated(const Char (&piece)[PieceSize], const Char (&tail)[TailSize])
+// The case's bytes, its own after `before`'s.
+constexpr std::size_t size_of(const Case &c)
 {
-    Text<Char, Count *(PieceSize - 1) + TailSize - 1> text;
-    std::size_t at = 0;
-    for (std::size_t n = 0; n < Count; ++n) {
-        for (std::size_t i = 0; i + 1 < PieceSize; ++i) {
-            text.chars[at++] = piece[i];
-        }
-    }
-    for (std::size_t i = 0; i + 1 < TailSize; ++i) {
-        text.chars[at++] = tail[i];
-    }
-    return text;
+    return c.before.count * c.before.bytes.size() + c.bytes.size();
 }
 
-// Past any chunk a converter may work in: 64, 200 and 4096 bytes.
-inline constexpr auto ASCII_64_THEN_80 = repeated<64>("A", "\x80");
-inline constexpr auto ASCII_200_THEN_80 = repeated<200>("A", "\x80");
-inline constexpr auto ASCII_4096_THEN_80 = repeated<4096>("A", "\x80");
-// A, あ and 😀 600 times: 4800 bytes, 2400 units.
-inline constexpr auto MIXED_TEXT = repeated<600>("A\xE3\x81\x82\xF0\x9F\x98\x80", "");
-inline constexpr auto MIXED_UNITS = repeated<600>(u"A\u3042\U0001F600", u"");
+// How many bytes the platform reads of a case: with length -1, up to and
+// including the first zero, which may be the literal's own after its bytes.
+constexpr std::size_t bytes_read(const Case &c)
+{
+    return c.length == -1 ? std::min(c.bytes.find('\0'), c.bytes.size()) + 1
+                          : static_cast<std::size_t>(c.length);
+}
+
+// The buffer a case is converted into: exactly the units Unicode requires, or
+// where the bytes are ill-formed, one unit a byte, the most any conversion of
+// them can need (with less, Windows may answer for lack of room before it sees
+// the ill-formed bytes); or the case's own, too small.
+constexpr std::size_t capacity_for(const Case &c, std::size_t required_units)
+{
+    if (c.capacity != 0) {
+        return static_cast<std::size_t>(c.capacity);
+    }
+    return c.units ? required_units : bytes_read(c);
+}
+
+// Makes the case's bytes (size_of(c), and the literal's zero after them) and
+// the units Unicode requires; returns the count of those.
+template <class Byte> constexpr std::size_t make(const Case &c, Byte *bytes, char16_t *units)
+{
+    std::size_t made = 0;
+    std::size_t units_made = 0;
+    for (std::size_t n = 0; n < c.before.count; ++n) {
+        for (const char byte : c.before.bytes) {
+            bytes[made++] = static_cast<Byte>(byte);
+        }
+        for (const char16_t unit : c.before.units) {
+            units[units_made++] = unit;
+        }
+    }
+    for (const char byte : c.bytes) {
+        bytes[made++] = static_cast<Byte>(byte);
+    }
+    bytes[made] = 0;
+    for (const char16_t unit : c.units.value_or(u"")) {
+        units[units_made++] = unit;
+    }
+    return units_made;
+}
+
+// A, あ and 😀: 8 bytes, 4 units.
+inline constexpr Repeated MIXED = {"A\xE3\x81\x82\xF0\x9F\x98\x80", u"A\u3042\U0001F600"};
 
 inline constexpr std::string_view WELL_FORMED = "well-formed";
 inline constexpr std::string_view NONCHARACTER = "noncharacter";
@@ -109,6 +144,10 @@ inline constexpr Case CASES[] = {
     {WELL_FORMED,       "\xEF\xBB\xBF"sv,             3,  u"\uFEFF"sv},          // byte-order mark
     {WELL_FORMED,       "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86"sv,
                                                       9,  u"\u3042\u3044\u3046"sv}, // あいう
+    // U+FFFD is a character like any other, not a sign of an error.
+    {WELL_FORMED,       "\xEF\xBF\xBD"sv,             3,  u"\uFFFD"sv},
+    // Converting an encoding form does not normalise: e and a combining acute stay two.
+    {WELL_FORMED,       "e\xCC\x81"sv,                3,  u"e\u0301"sv},
     // Привет: every continuation byte's top bits must be masked off.
     {WELL_FORMED,       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"sv,
                                                       12, u"\u041F\u0440\u0438\u0432\u0435\u0442"sv},
@@ -119,10 +158,10 @@ inline constexpr Case CASES[] = {
     {NONCHARACTER,      "\xF4\x8F\xBF\xBF"sv,         4,  u"\U0010FFFF"sv},
 
     // Past any chunk a converter works in, one ill-formed byte must still be seen.
-    {LONG_TEXT,         ASCII_64_THEN_80,             65,   ILL_FORMED},
-    {LONG_TEXT,         ASCII_200_THEN_80,            201,  ILL_FORMED},
-    {LONG_TEXT,         ASCII_4096_THEN_80,           4097, ILL_FORMED},
-    {LONG_TEXT,         MIXED_TEXT,                   4800, MIXED_UNITS},
+    {LONG_TEXT,         "\x80"sv,                     65,   ILL_FORMED, 0, {"A", u"A", 64}},
+    {LONG_TEXT,         "\x80"sv,                     201,  ILL_FORMED, 0, {"A", u"A", 200}},
+    {LONG_TEXT,         "\x80"sv,                     4097, ILL_FORMED, 0, {"A", u"A", 4096}},
+    {LONG_TEXT,         ""sv,                         4800, u""sv,       0, {MIXED.bytes, MIXED.units, 600}},
 
     {UNEXPECTED_CONTINUATION, "\x80"sv,                     1,  ILL_FORMED},
     {UNEXPECTED_CONTINUATION, "\xBF"sv,                     1,  ILL_FORMED},
@@ -204,6 +243,8 @@ inline constexpr Case CASES[] = {
     {NEVER_APPEARS,     "\xFD\xBF\xBF\xBF\xBF\xBF"sv, 6,  ILL_FORMED},
     {NEVER_APPEARS,     "\xFE"sv,                     1,  ILL_FORMED},
     {NEVER_APPEARS,     "\xFF"sv,                     1,  ILL_FORMED},
+    // FF FE is UTF-16's byte-order mark, not a reason to read what follows as UTF-16.
+    {NEVER_APPEARS,     "\xFF\xFE" "A\0"sv,           4,  ILL_FORMED},
 
     // What lies past the given length is not the input: it can neither
     // complete a sequence the length cuts short nor spoil the text before it.
@@ -228,7 +269,8 @@ inline constexpr Case CASES[] = {
     {BUFFER_TOO_SMALL,  "\xF0\x90\x80\x80"sv,         4,  u"\U00010000"sv,         1},
     {BUFFER_TOO_SMALL,  "A\xF0\x90\x80\x80"sv,        5,  u"A\U00010000"sv,        2},
     {BUFFER_TOO_SMALL,  "AB"sv,                       -1, u"AB\u0000"sv,           2},
-    {BUFFER_TOO_SMALL,  MIXED_TEXT,                   4800, MIXED_UNITS,           2399},
+    {BUFFER_TOO_SMALL,  ""sv,                         4800, u""sv,                 2399,
+                                                          {MIXED.bytes, MIXED.units, 600}},
 };
 // clang-format on
 

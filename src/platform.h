@@ -1,14 +1,44 @@
 // The one platform service the programs question: Windows' MultiByteToWideChar,
-// and the last-error code through which it says why it answered 0.
+// and the last-error code through which it says why it answered 0; and, for
+// reports, what serves it.
 #pragma once
+
+// What answers MultiByteToWideChar: the system or C library, with its version
+// where it tells one, and how the answer is made.
+struct PlatformDescription {
+    char name[64];
+    const char *decoding;
+};
 
 #ifdef _WIN32
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <charconv>
+
 // What MultiByteToWideChar writes: one UTF-16 unit.
 using Utf16Unit = WCHAR;
+
+// The version the programs' manifest lets Windows tell (GetVersion is in every
+// Windows the programs run on; Wine tells the version its prefix plays).
+inline PlatformDescription describe_platform()
+{
+    PlatformDescription description = {"Windows ", "KERNEL32's MultiByteToWideChar"};
+    const DWORD version = GetVersion();
+    const unsigned numbers[] = {LOBYTE(LOWORD(version)), HIBYTE(LOWORD(version)),
+                                HIWORD(version)};
+    const char *const after[] = {".", ", build ", ""};
+    char *at = description.name + 8;
+    char *const end = description.name + sizeof description.name - 1;
+    for (int n = 0; n < 3; ++n) {
+        at = std::to_chars(at, end, numbers[n]).ptr;
+        for (const char *c = after[n]; *c != '\0'; ++c) {
+            *at++ = *c;
+        }
+    }
+    return description;
+}
 
 #else
 
@@ -43,5 +73,9 @@ extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, 
 // succeeds leaves it as it was.
 extern "C" std::uint32_t GetLastError();
 extern "C" void SetLastError(std::uint32_t error);
+
+// The C library, as it names itself where it does (glibc), and the form the layer
+// decodes through.
+PlatformDescription describe_platform();
 
 #endif

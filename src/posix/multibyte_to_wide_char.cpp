@@ -8,6 +8,10 @@
 #include <cstring>
 #include <cwchar>
 
+#if __has_include(<gnu/libc-version.h>)
+#include <gnu/libc-version.h>
+#endif
+
 #include "platform.h"
 
 namespace {
@@ -76,7 +80,7 @@ std::uint32_t convert(iconv_t decoder, const char *input, std::size_t input_size
     std::size_t in_left = input_size;
     units = 0;
     while (in_left > 0) {
-        DecodedUnit decoded[64];
+        DecodedUnit decoded[1024];
         char *out = reinterpret_cast<char *>(decoded);
         std::size_t out_left = sizeof decoded;
         // On failure E2BIG means only that decoded is full; EILSEQ is an invalid
@@ -105,6 +109,40 @@ std::uint32_t convert(iconv_t decoder, const char *input, std::size_t input_size
     return 0;
 }
 
+// One converter a thread, opened at its first call and reset at each later one:
+// opening costs more than converting most texts. Closed as the thread ends.
+class ThreadDecoder {
+public:
+    ThreadDecoder() = default;
+    ThreadDecoder(const ThreadDecoder &) = delete;
+    ThreadDecoder &operator=(const ThreadDecoder &) = delete;
+    ~ThreadDecoder()
+    {
+        if (decoder_ != NONE) {
+            iconv_close(decoder_);
+        }
+    }
+
+    // NONE where the C library cannot open one.
+    iconv_t get()
+    {
+        if (decoder_ == NONE) {
+            decoder_ = iconv_open(DECODED_FORM, "UTF-8");
+        } else {
+            // Back to the initial state: nothing a call left pending reaches the next.
+            iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
+        }
+        return decoder_;
+    }
+
+    static inline const iconv_t NONE = reinterpret_cast<iconv_t>(-1);
+
+private:
+    iconv_t decoder_ = NONE;
+};
+
+thread_local ThreadDecoder thread_decoder;
+
 } // namespace
 
 extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, const char *input,
@@ -122,14 +160,13 @@ extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, 
     const std::size_t input_size =
         input_length < 0 ? std::strlen(input) + 1 : static_cast<std::size_t>(input_length);
 
-    const iconv_t decoder = iconv_open(DECODED_FORM, "UTF-8");
-    if (decoder == reinterpret_cast<iconv_t>(-1)) {
+    const iconv_t decoder = thread_decoder.get();
+    if (decoder == ThreadDecoder::NONE) {
         return refuse(ERROR_INVALID_PARAMETER);
     }
     std::size_t units = 0;
     const std::uint32_t error = convert(decoder, input, input_size, output,
                                         static_cast<std::size_t>(output_capacity), units);
-    iconv_close(decoder);
     if (error != 0) {
         return refuse(error);
     }
@@ -145,4 +182,16 @@ extern "C" std::uint32_t GetLastError()
 extern "C" void SetLastError(std::uint32_t error)
 {
     last_error = error;
+}
+
+PlatformDescription describe_platform()
+{
+    PlatformDescription description = {"the C library's iconv(3)", DECODED_FORM};
+#if __has_include(<gnu/libc-version.h>)
+    const char *const prefix = "glibc ";
+    std::strcpy(description.name, prefix);
+    std::strncat(description.name, gnu_get_libc_version(),
+                 sizeof description.name - std::strlen(prefix) - 1);
+#endif
+    return description;
 }

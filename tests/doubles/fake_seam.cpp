@@ -50,4 +50,9 @@ extern "C" void SetLastError(std::uint32_t error)
     last_error = error;
 }
 
+PlatformDescription describe_platform()
+{
+    return {"a test double of the platform", "tests/doubles"};
+}
+
 #endif

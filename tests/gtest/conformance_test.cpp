@@ -11,13 +11,11 @@
 #include "case_names.h"
 #include "conformance_cases.h"
 #include "driver.h"
+#include "reach.h"
 
 namespace {
 
-using conformance::Case;
-using conformance::CASES;
-
-constexpr int CASE_COUNT = static_cast<int>(std::size(CASES));
+const int LINE_COUNT = line_count();
 
 // One test line of the survey's TAP, and the YAML diagnostic under it.
 struct Result {
@@ -27,8 +25,9 @@ struct Result {
 };
 
 // The results, having checked that the output is TAP version 13 with a plan
-// for every case, one line a case, numbered in order, and a YAML block under
-// each "not ok" line and no other.
+// for every case and family, comments naming the platform and the seed, one
+// line a case or family, numbered in order, and a YAML block under each
+// "not ok" line and no other.
 std::vector<Result> results_of(const std::string &output)
 {
     std::vector<std::string> lines;
@@ -47,8 +46,10 @@ std::vector<Result> results_of(const std::string &output)
         return results;
     }
     EXPECT_EQ(lines[0], "TAP version 13");
-    EXPECT_EQ(lines[1], "1.." + std::to_string(CASE_COUNT));
-    for (std::size_t n = 2; n < lines.size(); ++n) {
+    EXPECT_EQ(lines[1], "1.." + std::to_string(LINE_COUNT));
+    EXPECT_EQ(lines.at(2).rfind("# platform: ", 0), 0U) << lines[2];
+    EXPECT_EQ(lines.at(3).rfind("# seed: ", 0), 0U) << lines[3];
+    for (std::size_t n = 4; n < lines.size(); ++n) {
         const std::string &text = lines[n];
         const std::string ok = "ok " + std::to_string(results.size() + 1) + " - ";
         Result result;
@@ -65,14 +66,15 @@ std::vector<Result> results_of(const std::string &output)
             }
             while (++n < lines.size() && lines[n] != "  ...") {
                 EXPECT_EQ(lines[n].rfind("  ", 0), 0U) << lines[n];
-                EXPECT_NE(lines[n].find(": "), std::string::npos) << lines[n];
+                EXPECT_TRUE(lines[n].find(": ") != std::string::npos || lines[n].back() == ':')
+                    << lines[n];
                 result.diagnostic.push_back(lines[n].substr(2));
             }
             EXPECT_LT(n, lines.size()) << "a diagnostic without its end under: " << text;
         }
         results.push_back(result);
     }
-    EXPECT_EQ(results.size(), static_cast<std::size_t>(CASE_COUNT)) << output;
+    EXPECT_EQ(results.size(), static_cast<std::size_t>(LINE_COUNT)) << output;
     return results;
 }
 
@@ -92,37 +94,25 @@ std::vector<int> not_ok_lines(const std::string &output)
     return not_ok_numbers(results_of(output));
 }
 
-// The numbers of the cases for which a rule holds.
-std::vector<int> cases_where(const std::function<bool(const Case &)> &rule)
+// The line whose description is this: a case or family by its name.
+int line_named(const std::vector<Result> &results, const std::string &description)
 {
-    std::vector<int> numbers;
-    for (int number = 1; number <= CASE_COUNT; ++number) {
-        if (rule(CASES[number - 1])) {
-            numbers.push_back(number);
+    for (std::size_t n = 0; n < results.size(); ++n) {
+        if (results[n].description == description) {
+            return static_cast<int>(n) + 1;
         }
     }
-    return numbers;
+    ADD_FAILURE() << "no line " << description;
+    return 0;
 }
 
-bool is_surrogate(char16_t unit)
+std::vector<int> every_line()
 {
-    return unit >= 0xD800 && unit <= 0xDFFF;
-}
-
-bool is_high_surrogate(char16_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool has_surrogate(const Case &c)
-{
-    const std::u16string_view units = c.units.value_or(u"");
-    return std::any_of(units.begin(), units.end(), is_surrogate);
-}
-
-unsigned char lead(const Case &c)
-{
-    return static_cast<unsigned char>(c.bytes.at(0));
+    std::vector<int> lines;
+    for (int n = 1; n <= LINE_COUNT; ++n) {
+        lines.push_back(n);
+    }
+    return lines;
 }
 
 Outcome run_conformance(const std::string &program, const Surroundings &surroundings,
@@ -140,44 +130,17 @@ Outcome run_fake(const std::string &rule)
     return run_conformance(setup.conformance_fake, {}, {"FAKE_RULE=" + rule});
 }
 
-struct Leniency {
-    const char *name; // FAKE_RULE, as tests/doubles/fake_decoder.cpp reads it
-    std::function<bool(const Case &)> reaches;
-};
+class ConformanceOnFakePlatform : public testing::TestWithParam<Fault> {};
 
-// Each rule's reach, worked out from the table.
-const Leniency LENIENCIES[] = {
-    {"faithful", [](const Case &) { return false; }},
-    {"accepts_everything", [](const Case &c) { return !c.units; }},
-    {"refuses_everything", [](const Case &c) { return c.units.has_value(); }},
-    {"not_answered", [](const Case &) { return true; }},
-    {"surrogates", [](const Case &c) { return c.group == conformance::SURROGATE; }},
-    {"overlong",
-     [](const Case &c) { return c.group == conformance::NON_SHORTEST && lead(c) < 0xF8; }},
-    {"supplementary_as_one_unit", has_surrogate},
-    {"top_bit_continuation",
-     [](const Case &c) { return c.group == conformance::TRUNCATED_BEFORE_C0_FF; }},
-    {"five_and_six_byte_forms",
-     [](const Case &c) { return c.group == conformance::NON_SHORTEST && lead(c) >= 0xF8; }},
-    {"converts_when_given_a_buffer", [](const Case &c) { return !c.units; }},
-    {"terminator_not_written", [](const Case &c) { return c.length == -1 && c.units; }},
-    {"writes_past_capacity", [](const Case &c) { return c.units && c.capacity == 0; }},
-    {"reads_past_length",
-     [](const Case &c) { return c.group == conformance::PAST_LENGTH && !c.units; }},
-    // Wine 8.0: into a buffer that ends inside a surrogate pair.
-    {"half_pair_when_short",
-     [](const Case &c) {
-         return c.capacity != 0 &&
-                is_high_surrogate(c.units->at(static_cast<std::size_t>(c.capacity) - 1));
-     }},
-};
-
-class ConformanceOnFakePlatform : public testing::TestWithParam<Leniency> {};
-
-TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheLeniencyReaches)
+// Each rule of the fake is a fault some line must catch, and the lines that go
+// not ok are exactly those whose inputs the fault reaches.
+TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheFaultReaches)
 {
     ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
-    const std::vector<int> reached = cases_where(GetParam().reaches);
+    const std::vector<int> reached = lines_reached(GetParam());
+    if (std::string(GetParam().name) != "faithful") {
+        EXPECT_FALSE(reached.empty()) << "no line catches " << GetParam().name;
+    }
 
     const Outcome outcome = run_fake(GetParam().name);
     const std::vector<Result> results = results_of(outcome.output);
@@ -193,15 +156,30 @@ TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheLeniencyReaches)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Leniencies, ConformanceOnFakePlatform, testing::ValuesIn(LENIENCIES),
-                         NameOfCase());
+struct NameOfFault {
+    std::string operator()(const testing::TestParamInfo<Fault> &info) const
+    {
+        return info.param.name;
+    }
+};
 
-// What the diagnostic says of one case, under one rule.
+INSTANTIATE_TEST_SUITE_P(Faults, ConformanceOnFakePlatform, testing::ValuesIn(faults()),
+                         NameOfFault());
+
+// What no list of cases anticipates, the random texts are there for: a fault
+// that only they reach.
+TEST(ConformanceFamilies, RandomTextsReachWhatNoOtherFamilyDoes)
+{
+    const Fault *fault = fault_named("surrogates_after_64_multibyte");
+    ASSERT_NE(fault, nullptr);
+    EXPECT_EQ(lines_reached(*fault), std::vector<int>{LINE_COUNT});
+}
+
+// What the diagnostic says of one case or family, under one rule.
 struct Diagnostic {
     const char *name;
     const char *rule;
-    std::string_view bytes; // the case, by its bytes and buffer
-    int capacity;
+    std::string line; // the case or family, by its line's description
     std::vector<std::string> lines;
 };
 
@@ -212,48 +190,69 @@ const std::string REQUIRED_REFUSAL = "required: refused as ill-formed, error 111
 const Diagnostic DIAGNOSTICS[] = {
     {"accepted_overlong_zero",
      "overlong",
-     "\xC0\x80",
-     0,
+     "non-shortest form: C0 80",
      {"measured: 1 unit", "converted: into 2 units, 1 unit, wrote 0000", REQUIRED_REFUSAL}},
     {"accepted_only_into_a_buffer",
      "converts_when_given_a_buffer",
-     "\xC0\x80",
-     0,
+     "non-shortest form: C0 80",
      {"measured: refused as ill-formed, error 1113 ERROR_NO_UNICODE_TRANSLATION",
       "converted: into 2 units, 2 units, wrote 00C0 0080", REQUIRED_REFUSAL}},
     {"not_answered",
      "not_answered",
-     "\xC2\x80",
-     0,
+     "well-formed: C2 80",
      {"measured: not answered, error 1004 ERROR_INVALID_FLAGS",
       "converted: into 1 unit, not answered, error 1004 ERROR_INVALID_FLAGS",
       "required: 1 unit 0080, nothing written past the capacity"}},
     {"refused_well_formed",
      "refuses_everything",
-     "\xC2\x80",
-     0,
+     "well-formed: C2 80",
      {"measured: refused as ill-formed, error 1113 ERROR_NO_UNICODE_TRANSLATION",
       "converted: into 1 unit, refused as ill-formed, error 1113 ERROR_NO_UNICODE_TRANSLATION",
       "required: 1 unit 0080, nothing written past the capacity"}},
     {"unit_not_written",
      "terminator_not_written",
-     "A",
-     0,
+     "terminator: 41 00 (length -1)",
      {"measured: 2 units", "converted: into 2 units, 2 units, wrote 0041 ----",
       "required: 2 units 0041 0000, nothing written past the capacity"}},
     {"written_past_the_capacity",
      "writes_past_capacity",
-     "\xC2\x80",
-     0,
+     "well-formed: C2 80",
      {"measured: 1 unit", "converted: into 1 unit, 1 unit, wrote 0080, and past the capacity 0000",
       "required: 1 unit 0080, nothing written past the capacity"}},
     {"half_a_pair",
      "half_pair_when_short",
-     "A\xF0\x90\x80\x80",
-     2,
+     "buffer too small: 41 F0 90 80 80, into 2 units",
      {"measured: 3 units", "converted: into 2 units, 2 units, wrote 0041 D800",
       "required: 3 units 0041 D800 DC00, so refused for lack of room, error 122 "
       "ERROR_INSUFFICIENT_BUFFER, nothing written past the capacity"}},
+    // A family: how many of its inputs went wrong, and the first few, each with
+    // where it sat, the call, the answer and what Unicode requires.
+    {"family_of_stray_bytes",
+     "stray_continuation_as_latin1",
+     "every byte alone and beside text",
+     {"inputs: 1536 asked, 366 not as required", "first:",
+      "  - input: 81 (1 byte, input 775, at address residue 0)", "    asked: to measure",
+      "    answered: 1 unit",
+      "    required: refused as ill-formed, error 1113 ERROR_NO_UNICODE_TRANSLATION (ill-formed "
+      "from byte 0)",
+      "  - input: 41 42 81 (3 bytes, input 776, at address residue 0)", "    asked: to measure",
+      "    answered: 3 units",
+      "    required: refused as ill-formed, error 1113 ERROR_NO_UNICODE_TRANSLATION (ill-formed "
+      "from byte 2)",
+      "  - input: 81 20 (2 bytes, input 777, at address residue 0)", "    asked: to measure",
+      "    answered: 2 units",
+      "    required: refused as ill-formed, error 1113 ERROR_NO_UNICODE_TRANSLATION (ill-formed "
+      "from byte 0)"}},
+    // A long text that comes back wrong shows the first unit that is.
+    {"family_of_long_text",
+     "pair_across_chunks_swapped",
+     "every scalar value, shifted by 0 to 3 bytes",
+     {"inputs: 4 asked, 2 not as required", "first:",
+      "  - input: 41 00 01 02 03 04 05 06 ... F4 8F BF BE F4 8F BF BF (4382593 bytes, input 2, "
+      "at address residue 0)",
+      "    asked: to convert into 2160641 units",
+      "    answered: 2160641 units, wrote unit 63743 as DC7F",
+      "    required: 2160641 units, unit 63743 as D800, nothing written past the capacity"}},
 };
 
 class ConformanceDiagnostic : public testing::TestWithParam<Diagnostic> {};
@@ -262,41 +261,47 @@ TEST_P(ConformanceDiagnostic, SaysWhatThePlatformAnsweredAndWhatUnicodeRequires)
 {
     ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
     const Diagnostic &d = GetParam();
-    const std::vector<int> numbers =
-        cases_where([&d](const Case &c) { return c.bytes == d.bytes && c.capacity == d.capacity; });
-    ASSERT_EQ(numbers.size(), 1U);
 
     const std::vector<Result> results = results_of(run_fake(d.rule).output);
 
-    ASSERT_GE(results.size(), static_cast<std::size_t>(numbers[0]));
-    EXPECT_EQ(results[static_cast<std::size_t>(numbers[0]) - 1].diagnostic, d.lines);
+    const int number = line_named(results, d.line);
+    ASSERT_GT(number, 0);
+    std::vector<std::string> diagnostic = results[static_cast<std::size_t>(number) - 1].diagnostic;
+    diagnostic.resize(std::min(diagnostic.size(), d.lines.size()));
+    EXPECT_EQ(diagnostic, d.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Diagnostics, ConformanceDiagnostic, testing::ValuesIn(DIAGNOSTICS),
                          NameOfCase());
 
-// The cases the platform gets wrong: none, or where it is known to get some
-// wrong, those a fake rule that does the same reaches.
+// The lines the platform may get wrong: none, or where it is known to share a
+// fault of the fake (Wine 8.0's half pair, which later Wine fixed), those the
+// fault reaches.
 std::vector<int> known_faults()
 {
-    const auto known = std::find_if(std::begin(LENIENCIES), std::end(LENIENCIES),
-                                    [](const Leniency &l) { return l.name == setup.known_faults; });
-    if (known == std::end(LENIENCIES)) {
+    const Fault *known = fault_named(setup.known_faults);
+    if (known == nullptr) {
         ADD_FAILURE() << "no such rule: " << setup.known_faults;
         return {};
     }
-    return cases_where(known->reaches);
+    return lines_reached(*known);
 }
 
-TEST(Conformance, EveryCaseIsAsUnicodeRequiresOnThisPlatform)
+bool within(const std::vector<int> &lines, const std::vector<int> &allowed)
+{
+    return std::includes(allowed.begin(), allowed.end(), lines.begin(), lines.end());
+}
+
+TEST(Conformance, EveryLineIsAsUnicodeRequiresOnThisPlatform)
 {
     ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
-    const std::vector<int> expected = known_faults();
+    const std::vector<int> allowed = known_faults();
 
     const Outcome outcome = run_conformance(setup.conformance, {});
 
-    EXPECT_EQ(not_ok_lines(outcome.output), expected) << outcome.output;
-    EXPECT_EQ(outcome.exit_status, expected.empty() ? 0 : 1);
+    const std::vector<int> not_ok = not_ok_lines(outcome.output);
+    EXPECT_TRUE(within(not_ok, allowed)) << outcome.output;
+    EXPECT_EQ(outcome.exit_status, not_ok.empty() ? 0 : 1);
     EXPECT_EQ(outcome.error, "");
 }
 
@@ -340,8 +345,8 @@ TEST(Conformance, LenientConverterConfigurationGivesNotOkAndTheProbeSaysNg)
     EXPECT_FALSE(not_ok_numbers(results).empty());
     // ISO-8859-1 makes two units of C2 80: the exact buffer is short of room,
     // which is no verdict on the text.
-    const int number = cases_where([](const Case &c) { return c.bytes == "\xC2\x80"; }).at(0);
-    ASSERT_GE(results.size(), static_cast<std::size_t>(number));
+    const int number = line_named(results, "well-formed: C2 80");
+    ASSERT_GT(number, 0);
     EXPECT_EQ(
         results[static_cast<std::size_t>(number) - 1].diagnostic,
         (std::vector<std::string>{"measured: 2 units",
@@ -367,10 +372,14 @@ TEST(Conformance, ConverterThatCannotBeOpenedIsNotAnsweredWhileTheProbeSaysOk)
     const Outcome probe = run_child(command_for(setup.probe), with_passed_environment({}, broken));
 
     const std::vector<Result> results = results_of(survey.output);
-    EXPECT_EQ(not_ok_numbers(results), cases_where([](const Case &) { return true; }));
+    EXPECT_EQ(not_ok_numbers(results), every_line());
     for (const Result &result : results) {
         ASSERT_FALSE(result.diagnostic.empty()) << result.description;
-        EXPECT_EQ(result.diagnostic[0], "measured: not answered, error 87 ERROR_INVALID_PARAMETER");
+        const bool family = result.diagnostic[0].rfind("inputs: ", 0) == 0;
+        ASSERT_GE(result.diagnostic.size(), family ? 5U : 1U) << result.description;
+        EXPECT_EQ(result.diagnostic[family ? 4 : 0],
+                  family ? "    answered: not answered, error 87 ERROR_INVALID_PARAMETER"
+                         : "measured: not answered, error 87 ERROR_INVALID_PARAMETER");
     }
     EXPECT_EQ(survey.exit_status, 1);
     EXPECT_EQ(probe.output, line("OK"));
@@ -406,7 +415,9 @@ TEST_P(ConformanceWithoutOutput, ExitsByItsVerdictAlone)
     const Outcome failing =
         run_conformance(setup.conformance_fake, surroundings, {"FAKE_RULE=surrogates"});
 
-    EXPECT_EQ(real.exit_status, known_faults().empty() ? 0 : 1);
+    const std::vector<int> allowed = known_faults();
+    EXPECT_TRUE(real.exit_status == 0 || (real.exit_status == 1 && !allowed.empty()))
+        << real.exit_status;
     EXPECT_EQ(real.error, "");
     EXPECT_EQ(passing.exit_status, 0);
     EXPECT_EQ(passing.error, "");

@@ -1,0 +1,519 @@
+#include "reach.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+#include "conformance_cases.h"
+
+namespace {
+
+using conformance::Input;
+
+constexpr std::size_t KIB = 1024;
+constexpr std::size_t MIB = 1024 * KIB;
+constexpr std::size_t NONE = ~std::size_t{0};
+
+bool well_formed(const Asked &a)
+{
+    return a.required.well_formed;
+}
+
+bool ill_formed(const Asked &a)
+{
+    return !a.required.well_formed;
+}
+
+bool converted_into(const Asked &a, const std::function<bool(std::size_t)> &capacity)
+{
+    return std::any_of(a.conversions.begin(), a.conversions.end(), capacity);
+}
+
+bool units_hold(const Asked &a, const std::function<bool(std::size_t, char16_t)> &unit)
+{
+    for (std::size_t n = 0; well_formed(a) && n < a.required.units; ++n) {
+        if (unit(n, a.units[n])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_surrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+bool is_high_surrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+// Each character of a well-formed input: where it starts, and its length.
+bool any_character(const Asked &a, const std::function<bool(std::size_t, std::size_t)> &character)
+{
+    if (!well_formed(a)) {
+        return false;
+    }
+    utf8::Recogniser recogniser;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < a.input.size; ++at) {
+        if (recogniser.read(a.input.bytes[at]) == utf8::Recogniser::Step::character) {
+            if (character(start, at + 1 - start)) {
+                return true;
+            }
+            start = at + 1;
+        }
+    }
+    return false;
+}
+
+// A sequence as a decoder that reads a lead byte C0..F4 and then bytes 80..BF
+// sees it, at some offset: its lead, its length, and how many of its bytes are there.
+struct Shape {
+    unsigned lead = 0;
+    std::size_t length = 0;  // 0: no lead byte C0..F4
+    std::size_t present = 0; // the lead and the continuation bytes after it, up to length
+    bool complete() const { return length != 0 && present == length; }
+};
+
+Shape shape_at(const unsigned char *bytes, std::size_t size, std::size_t at)
+{
+    Shape shape;
+    shape.lead = bytes[at];
+    if (shape.lead < 0xC0 || shape.lead > 0xF4) {
+        return shape;
+    }
+    shape.length = shape.lead >= 0xF0 ? 4 : shape.lead >= 0xE0 ? 3 : 2;
+    shape.present = 1;
+    while (shape.present < shape.length && at + shape.present < size &&
+           (bytes[at + shape.present] & 0xC0U) == 0x80U) {
+        ++shape.present;
+    }
+    return shape;
+}
+
+// Masked as Table 3-6 distributes the bits, whatever the bytes' top bits.
+char32_t value_of(const unsigned char *bytes, std::size_t length)
+{
+    char32_t value = bytes[0] & (0x7FU >> length);
+    for (std::size_t n = 1; n < length; ++n) {
+        value = value << 6U | (bytes[n] & 0x3FU);
+    }
+    return value;
+}
+
+bool is_surrogate_sequence(const unsigned char *bytes, std::size_t size, std::size_t at)
+{
+    return at + 3 <= size && bytes[at] == 0xED && bytes[at + 1] >= 0xA0 &&
+           bytes[at + 1] <= 0xBF && (bytes[at + 2] & 0xC0U) == 0x80U;
+}
+
+// For a fault that lets some ill-formed sequences through as characters and is
+// strict elsewhere: the bytes it takes as a character at an offset where
+// Unicode sees an ill-formed sequence begin, or 0.
+using Excuse = std::function<std::size_t(const Input &, std::size_t at)>;
+
+// Whether such a fault accepts the input: every ill-formed sequence in it excused.
+bool accepted_with(const Input &input, const Excuse &excuse)
+{
+    std::size_t at = 0;
+    while (at < input.size) {
+        const utf8::Reading reading = utf8::read(input.bytes + at, input.size - at);
+        if (reading.well_formed) {
+            return true;
+        }
+        const std::size_t sequence = at + reading.sequence_at;
+        const std::size_t taken = excuse(input, sequence);
+        if (taken == 0) {
+            return false;
+        }
+        at = sequence + taken;
+    }
+    return true;
+}
+
+Reaches excused(const Excuse &excuse)
+{
+    return [excuse](const Asked &a) { return ill_formed(a) && accepted_with(a.input, excuse); };
+}
+
+// A complete sequence, by shape, that the fault lets through where `where` holds.
+Excuse complete_where(const std::function<bool(const Input &, std::size_t, const Shape &)> &where)
+{
+    return [where](const Input &input, std::size_t at) -> std::size_t {
+        const Shape shape = shape_at(input.bytes, input.size, at);
+        return shape.complete() && where(input, at, shape) ? shape.length : 0;
+    };
+}
+
+Excuse surrogate_where(const std::function<bool(const Input &, std::size_t)> &where)
+{
+    return [where](const Input &input, std::size_t at) -> std::size_t {
+        return is_surrogate_sequence(input.bytes, input.size, at) && where(input, at) ? 3 : 0;
+    };
+}
+
+bool passes_value_checks(char32_t value, std::size_t length)
+{
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    return value >= smallest[length] && !(value >= 0xD800 && value <= 0xDFFF) && value <= 0x10FFFF;
+}
+
+// Where the end cuts a sequence short, by shape: where it begins, or NONE.
+std::size_t cut_short_by_the_end(const unsigned char *bytes, std::size_t size)
+{
+    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+        const unsigned char byte = bytes[size - back];
+        if ((byte & 0xC0U) == 0x80U) {
+            continue;
+        }
+        const Shape shape = shape_at(bytes, size, size - back);
+        return shape.length != 0 && !shape.complete() ? size - back : NONE;
+    }
+    return NONE;
+}
+
+bool well_formed_bytes(const unsigned char *bytes, std::size_t size)
+{
+    return utf8::read(bytes, size).well_formed;
+}
+
+// A fake that keeps what one call's end cut short and reads it before the next
+// call's input: the survey's calls replayed in order, with that state.
+Reaches state_from_previous_call()
+{
+    auto pending = std::make_shared<std::vector<unsigned char>>();
+    return [pending](const Asked &a) {
+        bool wrong = false;
+        auto call = [&](const unsigned char *bytes, std::size_t size, bool judged) {
+            std::vector<unsigned char> effective = *pending;
+            effective.insert(effective.end(), bytes, bytes + size);
+            pending->clear();
+            const bool accepted = well_formed_bytes(effective.data(), effective.size());
+            wrong = wrong || (judged && accepted != well_formed_bytes(bytes, size));
+            const std::size_t cut = cut_short_by_the_end(effective.data(), effective.size());
+            if (!accepted && cut != NONE && well_formed_bytes(effective.data(), cut)) {
+                pending->assign(effective.begin() + static_cast<std::ptrdiff_t>(cut),
+                                effective.end());
+            }
+        };
+        call(a.input.bytes, a.input.size, true);
+        for (std::size_t n = 0; n < a.conversions.count; ++n) {
+            call(a.input.bytes, a.input.size, true);
+        }
+        if (a.measured_after_cut_short) {
+            const auto *cut_short =
+                reinterpret_cast<const unsigned char *>(conformance::CUT_SHORT.data());
+            call(cut_short, conformance::CUT_SHORT.size(), false);
+            call(a.input.bytes, a.input.size, true);
+        }
+        return wrong;
+    };
+}
+
+std::uintptr_t address_of(const Input &input, std::size_t at)
+{
+    return reinterpret_cast<std::uintptr_t>(input.bytes + at);
+}
+
+bool is_restricted_lead(unsigned lead)
+{
+    return lead == 0xE0 || lead == 0xED || lead == 0xF0 || lead == 0xF4;
+}
+
+std::vector<Fault> make_faults()
+{
+    auto always = [](Reaches r) { return [r] { return r; }; };
+    auto excusing = [&always](const Excuse &e) { return always(excused(e)); };
+    return {
+        {"faithful", always([](const Asked &) { return false; })},
+        {"accepts_everything", always(ill_formed)},
+        {"refuses_everything", always(well_formed)},
+        {"not_answered", always([](const Asked &) { return true; })},
+        {"surrogates", excusing(surrogate_where([](const Input &, std::size_t) { return true; }))},
+        {"overlong", excusing(complete_where([](const Input &input, std::size_t at, const Shape &s) {
+             const char32_t value = value_of(input.bytes + at, s.length);
+             return !passes_value_checks(value, s.length) && value <= 0x10FFFF &&
+                    !(value >= 0xD800 && value <= 0xDFFF);
+         }))},
+        {"supplementary_as_one_unit", always([](const Asked &a) {
+             return units_hold(a, [](std::size_t, char16_t unit) { return is_surrogate(unit); });
+         })},
+        {"top_bit_continuation",
+         excusing([](const Input &input, std::size_t at) -> std::size_t {
+             const unsigned lead = input.bytes[at];
+             if (lead < 0xC0 || lead > 0xF4) {
+                 return 0;
+             }
+             const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+             for (std::size_t n = 1; n < length; ++n) {
+                 if (at + n >= input.size || (input.bytes[at + n] & 0x80U) == 0) {
+                     return 0;
+                 }
+             }
+             return passes_value_checks(value_of(input.bytes + at, length), length) ? length : 0;
+         })},
+        {"five_and_six_byte_forms",
+         excusing([](const Input &input, std::size_t at) -> std::size_t {
+             const unsigned lead = input.bytes[at];
+             const std::size_t length = lead >= 0xF8 && lead <= 0xFB ? 5
+                                        : lead >= 0xFC && lead <= 0xFD ? 6
+                                                                       : 0;
+             for (std::size_t n = 1; n < length; ++n) {
+                 if (at + n >= input.size || (input.bytes[at + n] & 0xC0U) != 0x80U) {
+                     return 0;
+                 }
+             }
+             const char32_t value = length == 0 ? 0 : value_of(input.bytes + at, length);
+             return length != 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)
+                        ? length
+                        : 0;
+         })},
+        {"converts_when_given_a_buffer", always(ill_formed)},
+        {"terminator_not_written",
+         always([](const Asked &a) { return a.input.to_terminator && well_formed(a); })},
+        {"writes_past_capacity", always([](const Asked &a) {
+             return well_formed(a) && converted_into(a, [&a](std::size_t capacity) {
+                        return capacity == a.required.units;
+                    });
+         })},
+        // Completed from the bytes that lie after the input in the survey's arena.
+        {"reads_past_length", always([](const Asked &a) {
+             const std::size_t cut = cut_short_by_the_end(a.input.bytes, a.input.size);
+             if (well_formed(a) || cut == NONE || !well_formed_bytes(a.input.bytes, cut)) {
+                 return false;
+             }
+             const Shape shape = shape_at(a.input.bytes, cut + 8, cut);
+             return shape.complete() &&
+                    passes_value_checks(value_of(a.input.bytes + cut, shape.length), shape.length);
+         })},
+        {"half_pair_when_short", always([](const Asked &a) {
+             return well_formed(a) && converted_into(a, [&a](std::size_t capacity) {
+                        return capacity < a.required.units &&
+                               is_high_surrogate(a.units[capacity - 1]);
+                    });
+         })},
+
+        {"drops_cut_short_after_text", always([](const Asked &a) {
+             const std::size_t text = a.input.size - (a.input.to_terminator ? 1 : 0);
+             const std::size_t cut = cut_short_by_the_end(a.input.bytes, text);
+             return cut != NONE && cut > 0 && well_formed_bytes(a.input.bytes, cut);
+         })},
+        {"drops_cut_short_before_lead",
+         excusing([](const Input &input, std::size_t at) -> std::size_t {
+             const Shape shape = shape_at(input.bytes, input.size, at);
+             const std::size_t next = at + shape.present;
+             return shape.length != 0 && !shape.complete() && next < input.size &&
+                            input.bytes[next] >= 0xC2 && input.bytes[next] <= 0xF4
+                        ? shape.present
+                        : 0;
+         })},
+        {"state_from_previous_call", state_from_previous_call},
+        {"checks_first_character_only",
+         excusing(complete_where([](const Input &, std::size_t at, const Shape &) { return at > 0; }))},
+        {"surrogate_unless_last", excusing(surrogate_where([](const Input &input, std::size_t at) {
+             return at + 3 < input.size;
+         }))},
+        {"stray_continuation_as_latin1",
+         excusing([](const Input &input, std::size_t at) -> std::size_t {
+             const unsigned byte = input.bytes[at];
+             return byte >= 0x80 && byte <= 0xBF && byte != 0x80 && byte != 0x82 && byte != 0xBF
+                        ? 1
+                        : 0;
+         })},
+        {"third_byte_unchecked_after_ee_ef",
+         excusing([](const Input &input, std::size_t at) -> std::size_t {
+             const unsigned lead = input.bytes[at];
+             return (lead == 0xEE || lead == 0xEF) && at + 2 < input.size &&
+                            (input.bytes[at + 1] & 0xC0U) == 0x80U
+                        ? 3
+                        : 0;
+         })},
+        {"bound_only_after_restricted",
+         excusing([](const Input &input, std::size_t at) -> std::size_t {
+             const unsigned lead = input.bytes[at];
+             if (!is_restricted_lead(lead) || at + 1 >= input.size) {
+                 return 0;
+             }
+             const unsigned second = input.bytes[at + 1];
+             const bool within = lead == 0xE0   ? second >= 0xA0
+                                 : lead == 0xED ? second <= 0x9F
+                                 : lead == 0xF0 ? second >= 0x90
+                                                : second <= 0x8F;
+             const std::size_t length = lead >= 0xF0 ? 4 : 3;
+             for (std::size_t n = 2; n < length; ++n) {
+                 if (at + n >= input.size || (input.bytes[at + n] & 0xC0U) != 0x80U) {
+                     return 0;
+                 }
+             }
+             return within ? length : 0;
+         })},
+
+        {"blocks_forget_restricted_second",
+         excusing(complete_where([](const Input &, std::size_t at, const Shape &s) {
+             return is_restricted_lead(s.lead) && at % 16 == 15;
+         }))},
+        {"refuses_straddling_blocks", always([](const Asked &a) {
+             return any_character(a, [](std::size_t start, std::size_t length) {
+                 return start / 16 != (start + length - 1) / 16;
+             });
+         })},
+        {"unaligned_prologue_lenient",
+         excusing(surrogate_where([](const Input &input, std::size_t at) {
+             const std::uintptr_t start = address_of(input, 0);
+             return address_of(input, at) < (start + 15) / 16 * 16;
+         }))},
+        {"page_end_lenient",
+         excusing(complete_where([](const Input &input, std::size_t at, const Shape &) {
+             return address_of(input, at) % 4096 >= 4096 - 16;
+         }))},
+        {"validates_first_8k_only", excusing([](const Input &, std::size_t at) -> std::size_t {
+             return at >= 8 * KIB ? 1 : 0;
+         })},
+        {"refuses_long_inputs",
+         always([](const Asked &a) { return well_formed(a) && a.input.size > 8 * KIB; })},
+        {"lenient_past_1mib", excusing([](const Input &input, std::size_t at) -> std::size_t {
+             const Shape shape = shape_at(input.bytes, input.size, at);
+             const std::size_t next = at + shape.present;
+             return at >= MIB && shape.length != 0 && !shape.complete() && next < input.size &&
+                            input.bytes[next] < 0x80
+                        ? shape.present
+                        : 0;
+         })},
+        {"lenient_past_4mib",
+         excusing(surrogate_where([](const Input &, std::size_t at) { return at >= 4 * MIB; }))},
+        {"surrogates_after_64_multibyte",
+         excusing(surrogate_where([](const Input &input, std::size_t at) {
+             // Every character of two to four bytes before it has one lead byte C0..FF.
+             return std::count_if(input.bytes, input.bytes + at,
+                                  [](unsigned char byte) { return byte >= 0xC0; }) >= 64;
+         }))},
+
+        {"refuses_replacement_character", always([](const Asked &a) {
+             return units_hold(a, [](std::size_t, char16_t unit) { return unit == 0xFFFD; });
+         })},
+        {"utf16_after_byte_order_mark", always([](const Asked &a) {
+             return a.input.size >= 4 && a.input.bytes[0] == 0xFF && a.input.bytes[1] == 0xFE;
+         })},
+        {"composes", always([](const Asked &a) {
+             const unsigned char composed[] = {'e', 0xCC, 0x81};
+             const unsigned char *end = a.input.bytes + a.input.size;
+             return well_formed(a) &&
+                    std::search(a.input.bytes, end, std::begin(composed), std::end(composed)) != end;
+         })},
+        // It writes U+FFFD into the whole capacity: right only for a text of U+FFFD that fits.
+        {"lenient_when_short", always([](const Asked &a) {
+             return converted_into(a, [&a](std::size_t capacity) {
+                 const bool all_replacement = !units_hold(
+                     a, [](std::size_t, char16_t unit) { return unit != 0xFFFD; });
+                 return capacity < a.input.size &&
+                        !(well_formed(a) && capacity == a.required.units && all_replacement);
+             });
+         })},
+        {"returns_capacity", always([](const Asked &a) {
+             return well_formed(a) && converted_into(a, [&a](std::size_t capacity) {
+                        return capacity > a.required.units;
+                    });
+         })},
+        {"pair_across_chunks_swapped", always([](const Asked &a) {
+             return units_hold(a, [](std::size_t n, char16_t unit) {
+                 return n % 256 == 255 && is_high_surrogate(unit);
+             });
+         })},
+        {"pair_after_two_byte_wrong", always([](const Asked &a) {
+             std::size_t previous = 0;
+             return any_character(a, [&previous](std::size_t, std::size_t length) {
+                 const bool reached = length == 4 && previous == 2;
+                 previous = length;
+                 return reached;
+             });
+         })},
+    };
+}
+
+// Asks every input as the survey does, marking the lines a fault reaches.
+class Enumerator final : public conformance::Asker {
+public:
+    explicit Enumerator(Reaches reaches) : reaches_(std::move(reaches)) {}
+
+    void ask(const Input &input, std::size_t, std::size_t variant) override
+    {
+        const utf8::Reading required = conformance::required_of(input, units_.data());
+        const Asked asked = {input, required, units_.data(),
+                             conformance::capacities(input, required, variant),
+                             conformance::asked_in_full(input)};
+        reached_ = reaches_(asked) || reached_;
+    }
+
+    // A named case, as the survey asks it.
+    bool ask_case(const conformance::Case &c, unsigned char *at)
+    {
+        const std::size_t units = conformance::make(c, at, units_.data());
+        const Input input = {at, conformance::bytes_read(c), c.length == -1};
+        const utf8::Reading required = {c.units.has_value(), units};
+        const Asked asked = {input, required, units_.data(),
+                             {{conformance::capacity_for(c, units)}, 1}, false};
+        return reaches_(asked);
+    }
+
+    bool take_reached()
+    {
+        const bool reached = reached_;
+        reached_ = false;
+        return reached;
+    }
+
+private:
+    Reaches reaches_;
+    std::vector<char16_t> units_ = std::vector<char16_t>(conformance::ARENA_SIZE);
+    bool reached_ = false;
+};
+
+} // namespace
+
+const std::vector<Fault> &faults()
+{
+    static const std::vector<Fault> all = make_faults();
+    return all;
+}
+
+const Fault *fault_named(const std::string &name)
+{
+    for (const Fault &fault : faults()) {
+        if (name == fault.name) {
+            return &fault;
+        }
+    }
+    return nullptr;
+}
+
+int line_count()
+{
+    return static_cast<int>(std::size(conformance::CASES) + std::size(conformance::FAMILIES));
+}
+
+std::vector<int> lines_reached(const Fault &fault)
+{
+    static std::vector<unsigned char> storage(conformance::ARENA_STORAGE);
+    std::fill(storage.begin(), storage.end(), 0);
+    const conformance::Arena arena(storage.data(), storage.size());
+    Enumerator enumerator(fault.reach());
+    std::vector<int> lines;
+    int line = 0;
+    for (const conformance::Case &c : conformance::CASES) {
+        ++line;
+        if (enumerator.ask_case(c, arena.at(0))) {
+            lines.push_back(line);
+        }
+    }
+    for (const conformance::Family &family : conformance::FAMILIES) {
+        ++line;
+        family.generate(family, arena, conformance::DEFAULT_SEED, enumerator);
+        if (enumerator.take_reached()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}

@@ -1,0 +1,41 @@
+// Which of the survey's lines a fault of the fake platform reaches, worked out
+// from the survey's own inputs (src/conformance_cases.h and
+// src/conformance_families.h, made here as the survey makes them) and what
+// Unicode requires of each (src/well_formed_utf8.h): never from the fake's code.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "conformance_families.h"
+#include "well_formed_utf8.h"
+
+// One input as the survey asks it.
+struct Asked {
+    conformance::Input input;
+    const utf8::Reading &required;
+    const char16_t *units;               // the units Unicode requires, where well-formed
+    conformance::Capacities conversions; // the capacities it is converted into
+    bool measured_after_cut_short;       // measured again after a call on conformance::CUT_SHORT
+};
+
+// Whether a fault makes any of an input's answers other than Unicode requires.
+// A fault that depends on the call before keeps its own state: each use of a
+// Fault starts from the first input.
+using Reaches = std::function<bool(const Asked &)>;
+
+struct Fault {
+    const char *name; // FAKE_RULE, as tests/doubles/fake_decoder.cpp reads it
+    std::function<Reaches()> reach;
+};
+
+// Every rule of the fake, with its reach.
+const std::vector<Fault> &faults();
+const Fault *fault_named(const std::string &name);
+
+// The survey's line numbers, from 1, that a fault reaches, with the default seed.
+std::vector<int> lines_reached(const Fault &fault);
+
+// The survey's line count: named cases, then families.
+int line_count();
