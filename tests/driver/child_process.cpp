@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -105,21 +106,20 @@ std::string read_file(int fd)
     return contents;
 }
 
-// Reads what is in the pipe or terminal now, without waiting for the last writer to close
-// it: a daemon the child started (a wineserver, say) may hold it open.
-std::string read_available(int fd)
+// Appends what is in the pipe or terminal now, without waiting for the last writer to
+// close it: a daemon the child started (a wineserver, say) may hold it open. A
+// terminal whose last writer is gone reads as EIO.
+void read_available(int fd, std::string &contents)
 {
     checked(fcntl(fd, F_SETFL, O_NONBLOCK), "fcntl");
-    std::string contents;
-    char buffer[4096];
+    char buffer[65536];
     ssize_t count;
     while ((count = read(fd, buffer, sizeof buffer)) > 0) {
         contents.append(buffer, static_cast<std::size_t>(count));
     }
-    if (count == -1 && errno != EAGAIN) {
+    if (count == -1 && errno != EAGAIN && errno != EIO) {
         fail("read");
     }
-    return contents;
 }
 
 std::size_t fill_pipe(int fd)
@@ -303,6 +303,9 @@ Outcome run_child(const std::vector<std::string> &command, const Surroundings &s
     streams.output.reset(-1);
 
     Outcome outcome;
+    // A pipe or terminal is read while the child runs, so that it never fills.
+    const bool read_while_running =
+        surroundings.output == Output::pipe || surroundings.output == Output::terminal;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + TIME_LIMIT;
     while (checked(waitpid(child, &status, WNOHANG), "waitpid") == 0) {
@@ -312,7 +315,13 @@ Outcome run_child(const std::vector<std::string> &command, const Surroundings &s
             outcome.timed_out = true;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (read_while_running) {
+            pollfd ready = {streams.output_read_back.get(), POLLIN, 0};
+            poll(&ready, 1, 2);
+            read_available(ready.fd, outcome.output);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     outcome.exited = WIFEXITED(status);
     outcome.exit_status = outcome.exited ? WEXITSTATUS(status) : -1;
@@ -321,11 +330,11 @@ Outcome run_child(const std::vector<std::string> &command, const Surroundings &s
     switch (surroundings.output) {
     case Output::pipe:
     case Output::terminal:
-        outcome.output = read_available(streams.output_read_back.get());
+        read_available(streams.output_read_back.get(), outcome.output);
         break;
     case Output::full_non_blocking_pipe:
-        outcome.output =
-            read_available(streams.output_read_back.get()).substr(streams.output_filler);
+        read_available(streams.output_read_back.get(), outcome.output);
+        outcome.output = outcome.output.substr(streams.output_filler);
         break;
     case Output::regular_file:
     case Output::read_only_file:

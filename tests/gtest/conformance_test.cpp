@@ -1,6 +1,7 @@
 // The survey as a whole process: against fake platforms, each lenient in a way
 // a real one is; against the platform itself; and in the surroundings that
 // matter for a program that writes many lines.
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -328,6 +329,81 @@ TEST(Conformance, ReportsACaseByItsGroupAndTheBytesItIsGiven)
     std::sort(descriptions.begin(), descriptions.end());
     EXPECT_EQ(std::adjacent_find(descriptions.begin(), descriptions.end()), descriptions.end());
 }
+
+// What was asked: the platform and the seed, in TAP comments, which TAP
+// readers ignore and logs keep.
+TEST(Conformance, NamesThePlatformAndTheSeed)
+{
+    ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
+    const Outcome outcome = run_conformance(setup.conformance, {});
+
+    const std::string platform = setup.emulator.empty()
+                                     ? "# platform: glibc " + std::string(gnu_get_libc_version()) +
+                                           ", decoding: "
+                                     : "# platform: Windows ";
+    EXPECT_NE(outcome.output.find(setup.line_end + platform), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find(setup.line_end + line("# seed: 1")), std::string::npos);
+}
+
+TEST(Conformance, AnotherSeedAsksAnotherSampleAndNamesIt)
+{
+    ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
+    Surroundings surroundings;
+    surroundings.arguments = {"--seed", "7"};
+    const Outcome outcome = run_conformance(
+        setup.conformance_fake, surroundings, {"FAKE_RULE=surrogates_after_64_multibyte"});
+
+    const std::vector<Result> results = results_of(outcome.output);
+    ASSERT_EQ(results.size(), static_cast<std::size_t>(LINE_COUNT));
+    EXPECT_NE(outcome.output.find(line("# seed: 7")), std::string::npos);
+    const Result &random = results.back();
+    EXPECT_EQ(random.description, "random texts, seed 7");
+    // Another sample: still the fault that only random texts reach, named so it can be asked again.
+    ASSERT_FALSE(random.ok);
+    ASSERT_GE(random.diagnostic.size(), 3U);
+    EXPECT_NE(random.diagnostic[2].find(" of seed 7, at address residue "), std::string::npos)
+        << random.diagnostic[2];
+}
+
+struct CommandLine {
+    const char *name;
+    std::vector<std::string> arguments;
+    int status;
+};
+
+const CommandLine COMMAND_LINES[] = {
+    {"help", {"--help"}, 0},
+    {"seed_without_number", {"--seed"}, 2},
+    {"seed_not_a_number", {"--seed", "x"}, 2},
+    {"seed_with_trailing_letters", {"--seed", "7x"}, 2},
+    {"seed_negative", {"--seed", "-1"}, 2},
+    {"seed_too_large", {"--seed", "18446744073709551616"}, 2},
+    {"seed_in_one_word", {"--seed=7"}, 2},
+    {"seed_twice", {"--seed", "7", "--seed", "8"}, 2},
+    {"unknown_option", {"-v"}, 2},
+    {"operand", {"file"}, 2},
+};
+
+class ConformanceCommandLine : public testing::TestWithParam<CommandLine> {};
+
+// --seed N is its one option: --help prints the usage, anything else is refused with it.
+TEST_P(ConformanceCommandLine, TakesTheSeedAloneAndSaysHowOtherwise)
+{
+    ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
+    Surroundings surroundings;
+    surroundings.arguments = GetParam().arguments;
+
+    const Outcome outcome = run_conformance(setup.conformance_fake, surroundings);
+
+    const std::string usage = line("usage: strict-utf8-conformance [--seed N]");
+    EXPECT_EQ(outcome.exit_status, GetParam().status);
+    EXPECT_EQ((GetParam().status == 0 ? outcome.output : outcome.error).rfind(usage, 0), 0U)
+        << outcome.output << outcome.error;
+    EXPECT_EQ(GetParam().status == 0 ? outcome.error : outcome.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ConformanceCommandLine, testing::ValuesIn(COMMAND_LINES),
+                         NameOfCase());
 
 // glibc reads converter configuration from GCONV_PATH: tests/fixtures/lenient-gconv makes
 // UTF-8 mean ISO-8859-1, which takes every byte.

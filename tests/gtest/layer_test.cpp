@@ -1,22 +1,27 @@
 // The POSIX MultiByteToWideChar against the Unicode definition of well-formed
-// UTF-8 and the Windows contract around it. Leaks of converter state show up
-// under the sanitizer build's leak checker.
+// UTF-8, as the survey's named cases and the recogniser of Table 3-7 give it,
+// and the Windows contract around it. Leaks of converter state show up under
+// the sanitizer build's leak checker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <string>
 #include <vector>
 
 #include "case_names.h"
+#include "conformance_cases.h"
 #include "platform.h"
+#include "well_formed_utf8.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-int measure(const std::string &bytes, int length)
+int measure(const char *bytes, int length)
 {
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.c_str(), length, nullptr, 0);
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, length, nullptr, 0);
 }
 
 std::string repeated(const std::string &bytes, int times)
@@ -28,16 +33,159 @@ std::string repeated(const std::string &bytes, int times)
     return result;
 }
 
+// The named cases the survey asks (src/conformance_cases.h), each as Unicode requires.
+struct NamedCase {
+    std::string name;
+    const conformance::Case *c;
+};
+
+std::vector<NamedCase> named_cases()
+{
+    std::vector<NamedCase> cases;
+    for (const conformance::Case &c : conformance::CASES) {
+        std::string name = std::to_string(cases.size() + 1) + "_" + std::string(c.group);
+        for (char &letter : name) {
+            letter = std::isalnum(static_cast<unsigned char>(letter)) != 0 ? letter : '_';
+        }
+        cases.push_back({name, &c});
+    }
+    return cases;
+}
+
+class NamedCases : public testing::TestWithParam<NamedCase> {};
+
+TEST_P(NamedCases, MeasuredAndConvertedAsUnicodeRequires)
+{
+    const conformance::Case &c = *GetParam().c;
+    std::vector<char> bytes(conformance::size_of(c) + 1);
+    std::vector<char16_t> units(conformance::size_of(c) + 1);
+    units.resize(conformance::make(c, bytes.data(), units.data()));
+    const std::size_t capacity = conformance::capacity_for(c, units.size());
+    std::vector<char16_t> buffer(capacity);
+
+    SetLastError(0);
+    const int measured = measure(bytes.data(), c.length);
+    const std::uint32_t measured_error = GetLastError();
+    SetLastError(0);
+    const int converted = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), c.length,
+                                              buffer.data(), static_cast<int>(capacity));
+
+    // A refusal says why; a success leaves the last error as it was.
+    if (!c.units) {
+        EXPECT_EQ(measured, 0);
+        EXPECT_EQ(measured_error, ERROR_NO_UNICODE_TRANSLATION);
+        EXPECT_EQ(converted, 0);
+        EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+        return;
+    }
+    EXPECT_EQ(measured, static_cast<int>(units.size()));
+    EXPECT_EQ(measured_error, 0U);
+    if (capacity < units.size()) {
+        EXPECT_EQ(converted, 0);
+        EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+        return;
+    }
+    EXPECT_EQ(converted, static_cast<int>(units.size()));
+    EXPECT_EQ(GetLastError(), 0U);
+    EXPECT_EQ(buffer, units);
+}
+
+INSTANTIATE_TEST_SUITE_P(Survey, NamedCases, testing::ValuesIn(named_cases()), NameOfCase());
+
+// Against the recogniser of Table 3-7 (src/well_formed_utf8.h): every byte
+// after every sequence that leaves it waiting for more, so every transition
+// from every state, and every value each row decodes to at its ends.
+void expect_as_the_recogniser_reads(const unsigned char *bytes, std::size_t size)
+{
+    char16_t required[4];
+    const utf8::Reading reading = utf8::read(bytes, size, required);
+    char16_t converted[4] = {};
+    const int result = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
+                                           reinterpret_cast<const char *>(bytes),
+                                           static_cast<int>(size), converted, 4);
+    if (!reading.well_formed) {
+        ASSERT_EQ(result, 0) << testing::PrintToString(std::vector<int>(bytes, bytes + size));
+        return;
+    }
+    ASSERT_EQ(result, static_cast<int>(reading.units))
+        << testing::PrintToString(std::vector<int>(bytes, bytes + size));
+    for (std::size_t n = 0; n < reading.units; ++n) {
+        ASSERT_EQ(converted[n], required[n]);
+    }
+}
+
+bool leaves_waiting(const std::vector<unsigned char> &bytes)
+{
+    utf8::Recogniser recogniser;
+    return std::all_of(bytes.begin(), bytes.end(), [&recogniser](unsigned char byte) {
+        return recogniser.read(byte) == utf8::Recogniser::Step::pending;
+    });
+}
+
+// The byte strings of two bytes, and of three with one of `thirds` last, that
+// leave the recogniser waiting for more.
+std::vector<std::vector<unsigned char>> pending_prefixes(std::size_t length,
+                                                         const std::vector<unsigned> &thirds)
+{
+    std::vector<std::vector<unsigned char>> prefixes;
+    for (unsigned lead = 0xC0; lead <= 0xFF; ++lead) {
+        for (unsigned second = 0; second <= 0xFF; ++second) {
+            std::vector<unsigned char> prefix = {static_cast<unsigned char>(lead),
+                                                 static_cast<unsigned char>(second)};
+            for (const unsigned third : length == 3 ? thirds : std::vector<unsigned>{}) {
+                prefix.resize(2);
+                prefix.push_back(static_cast<unsigned char>(third));
+                if (leaves_waiting(prefix)) {
+                    prefixes.push_back(prefix);
+                }
+            }
+            if (length == 2 && leaves_waiting(prefix)) {
+                prefixes.push_back(prefix);
+            }
+        }
+    }
+    return prefixes;
+}
+
+TEST(AgainstTheRecogniser, EverySequenceOfOneAndTwoBytes)
+{
+    for (unsigned first = 0; first <= 0xFF; ++first) {
+        const unsigned char one[] = {static_cast<unsigned char>(first)};
+        expect_as_the_recogniser_reads(one, 1);
+        for (unsigned second = 0; second <= 0xFF; ++second) {
+            const unsigned char two[] = {one[0], static_cast<unsigned char>(second)};
+            expect_as_the_recogniser_reads(two, 2);
+        }
+    }
+}
+
+TEST(AgainstTheRecogniser, EveryByteAfterEachPendingPrefixOfTwoAndThreeBytes)
+{
+    // The third bytes of four-byte prefixes: each end of the continuation
+    // range and of the restricted ranges within it.
+    for (const std::size_t length : {std::size_t{2}, std::size_t{3}}) {
+        const auto prefixes = pending_prefixes(length, {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF});
+        ASSERT_FALSE(prefixes.empty());
+        for (const std::vector<unsigned char> &prefix : prefixes) {
+            for (unsigned last = 0; last <= 0xFF; ++last) {
+                std::vector<unsigned char> bytes = prefix;
+                bytes.push_back(static_cast<unsigned char>(last));
+                expect_as_the_recogniser_reads(bytes.data(), bytes.size());
+            }
+        }
+    }
+}
+
+// What the layer reads of the input: lengths, and zero bytes.
 struct Measured {
     const char *name;
     std::string bytes;
     int length; // -1: up to and including the first zero byte
-    int units;  // 0: refused
+    int units;
 };
 
 // Lengths of -1 are taken up to the terminator that std::string keeps after its bytes.
 const std::vector<Measured> MEASURED = {
-    {"ascii", "A", 1, 1},
     {"terminator_counts", "A", -1, 2},
     {"terminator_alone", "", -1, 1},
     {"zero_byte_by_length", "\0"s, 1, 1},
@@ -46,60 +194,16 @@ const std::vector<Measured> MEASURED = {
     {"length_shorter_than_text", "ABC", 2, 2},
     {"length_minus_two_reads_to_terminator", "AB", -2, 3},
     {"length_most_negative_reads_to_terminator", "AB", INT_MIN, 3},
-    {"last_one_byte_U007F", "\x7F", 1, 1},
-    {"first_two_byte_U0080", "\xC2\x80", 2, 1},
-    {"last_two_byte_U07FF", "\xDF\xBF", 2, 1},
-    {"first_three_byte_U0800", "\xE0\xA0\x80", 3, 1},
-    {"below_surrogates_UD7FF", "\xED\x9F\xBF", 3, 1},
-    {"above_surrogates_UE000", "\xEE\x80\x80", 3, 1},
-    {"byte_order_mark_kept", "\xEF\xBB\xBF", 3, 1},
-    {"noncharacter_UFFFF", "\xEF\xBF\xBF", 3, 1},
-    {"supplementary_counts_two_U10000", "\xF0\x90\x80\x80", 4, 2},
-    {"last_scalar_U10FFFF", "\xF4\x8F\xBF\xBF", 4, 2},
-    {"hiragana_with_terminator", "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86", -1, 4},
-    {"long_text", repeated("\xE3\x81\x82", 1000), 3000, 1000},
-    {"long_supplementary_text", repeated("\xF0\x9F\x98\x80", 300), 1200, 600},
-
-    {"the_shift_jis_sample", "\x82\xA0\x82\xA2\x82\xA4", -1, 0},
-    {"the_shift_jis_sample_without_terminator", "\x82\xA0\x82\xA2\x82\xA4", 6, 0},
-    {"lone_continuation_80", "\x80", 1, 0},
-    {"lone_continuation_BF", "\xBF", 1, 0},
-    {"continuation_after_ascii", "A\x80", 2, 0},
-    {"extra_continuation", "\xC2\x80\x80", 3, 0},
-    {"lead_C0_overlong_zero", "\xC0\x80", 2, 0},
-    {"lead_C1_overlong", "\xC1\xBF", 2, 0},
-    {"overlong_three_byte", "\xE0\x9F\xBF", 3, 0},
-    {"overlong_four_byte", "\xF0\x8F\xBF\xBF", 4, 0},
-    {"first_surrogate_UD800", "\xED\xA0\x80", 3, 0},
-    {"last_surrogate_UDFFF", "\xED\xBF\xBF", 3, 0},
-    {"surrogate_pair_as_cesu8", "\xED\xA0\xBD\xED\xB8\x80", 6, 0},
-    {"past_U10FFFF", "\xF4\x90\x80\x80", 4, 0},
-    {"lead_F5", "\xF5\x80\x80\x80", 4, 0},
-    {"five_byte_form", "\xF8\x88\x80\x80\x80", 5, 0},
-    {"six_byte_form", "\xFC\x84\x80\x80\x80\x80", 6, 0},
-    {"lead_FE", "\xFE", 1, 0},
-    {"lead_FF", "\xFF", 1, 0},
-    {"cut_short_two_byte", "\xC2", 1, 0},
-    {"cut_short_three_byte", "\xE3\x81", 2, 0},
-    {"cut_short_four_byte", "\xF0\x90\x80", 3, 0},
-    {"cut_short_by_length", "\xE3\x81\x82", 2, 0},
-    {"cut_short_by_terminator", "\xE3\x81", -1, 0},
-    {"cut_short_then_ascii", "\xE3\x81\x41", 3, 0},
-    {"ill_formed_after_long_text", repeated("\xE3\x81\x82", 1000) + "\x80", 3001, 0},
-    {"ill_formed_past_the_length_is_not_read", "AB\x80", 2, 2},
 };
 
 class Measures : public testing::TestWithParam<Measured> {};
 
-TEST_P(Measures, CountsUtf16UnitsOfWellFormedUtf8Only)
+TEST_P(Measures, ReadsTheLengthAsWindowsDoes)
 {
-    SetLastError(0);
-    EXPECT_EQ(measure(GetParam().bytes, GetParam().length), GetParam().units);
-    // A refusal says why; a success leaves the last error as it was.
-    EXPECT_EQ(GetLastError(), GetParam().units == 0 ? ERROR_NO_UNICODE_TRANSLATION : 0U);
+    EXPECT_EQ(measure(GetParam().bytes.c_str(), GetParam().length), GetParam().units);
 }
 
-INSTANTIATE_TEST_SUITE_P(Utf8, Measures, testing::ValuesIn(MEASURED), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(Lengths, Measures, testing::ValuesIn(MEASURED), NameOfCase());
 
 struct Converted {
     const char *name;

@@ -112,4 +112,15 @@ TEST_P(ProbeOnFakePlatform, AsksOnceAndReadsOnlyZeroAgainstNonZero)
 INSTANTIATE_TEST_SUITE_P(Answers, ProbeOnFakePlatform, testing::ValuesIn(FAKE_ANSWERS),
                          NameOfCase());
 
+// A child that writes more than a pipe holds must not wait on its parent: the
+// driver reads while it runs.
+TEST(ProcessDriver, ReadsAllOfAChildThatWritesMoreThanAPipeHolds)
+{
+    const Outcome outcome = run_child({"/usr/bin/head", "-c", "300000", "/dev/zero"}, {});
+
+    EXPECT_FALSE(outcome.timed_out);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.output, std::string(300000, '\0'));
+}
+
 } // namespace
