@@ -5,7 +5,6 @@
 // Unicode requires, as TAP. Exits 0 when every answer is as Unicode requires,
 // 1 otherwise, and 2 on a command line it does not take.
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,7 +31,7 @@ constexpr bool well_made(const Case &c)
 {
     const std::size_t read = conformance::bytes_read(c);
     const bool reads_within = c.length == -1 || (c.length > 0 && read <= conformance::size_of(c));
-    const std::size_t units = c.before.count * c.before.units.size() + c.units.value_or(u"").size();
+    const std::size_t units = c.before->count * c.before->units.size() + c.units.value_or(u"").size();
     const bool given_too_small =
         c.capacity == 0 || (c.units && static_cast<std::size_t>(c.capacity) < units);
     return reads_within && given_too_small &&
@@ -67,11 +66,32 @@ void put(std::string_view text)
     noting->size += std::min(room, text.size());
 }
 
+// Written by hand, as the seed is read: <charconv>'s 64-bit forms would add
+// more to the 32-bit .exe than the survey's own code.
 void put_decimal(unsigned long long value)
 {
-    char digits[24];
-    put({digits,
-         static_cast<std::size_t>(std::to_chars(digits, std::end(digits), value).ptr - digits)});
+    char digits[20];
+    std::size_t start = sizeof digits;
+    do {
+        digits[--start] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    put({digits + start, sizeof digits - start});
+}
+
+// A plain decimal number that fits, or false.
+bool read_decimal(std::string_view digits, unsigned long long &value)
+{
+    constexpr unsigned long long MOST = ~0ULL;
+    value = 0;
+    for (const char digit : digits) {
+        const unsigned next = static_cast<unsigned>(digit - '0');
+        if (next > 9 || value > (MOST - next) / 10) {
+            return false;
+        }
+        value = value * 10 + next;
+    }
+    return !digits.empty();
 }
 
 // Upper-case hex in exactly `width` digits.
@@ -456,14 +476,9 @@ int main(int argc, char **argv)
         put_usage(stdout);
         return 0;
     }
-    if (argc != 1) {
-        const std::string_view digits = argc == 3 ? argv[2] : "";
-        const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), seed);
-        if (option != "--seed" || digits.empty() || parsed.ec != std::errc() ||
-            parsed.ptr != digits.data() + digits.size()) {
-            put_usage(stderr);
-            return 2;
-        }
+    if (argc != 1 && (argc != 3 || option != "--seed" || !read_decimal(argv[2], seed))) {
+        put_usage(stderr);
+        return 2;
     }
     // Version 13: the output uses nothing that 14 added, TAP 14 harnesses read it
     // as theirs, and harnesses older than 14 (Test::Harness before 3.48, which

@@ -34,6 +34,8 @@ struct Repeated {
     std::size_t count = 0;
 };
 
+inline constexpr Repeated NOTHING_BEFORE = {};
+
 struct Case {
     std::string_view group;
     // The platform is given these bytes (after `before`) and length; with
@@ -48,7 +50,7 @@ struct Case {
     // A buffer too small for the units, given to see the conversion refused
     // for lack of room; 0: a buffer of the size the case needs.
     int capacity = 0;
-    Repeated before = {};
+    const Repeated *before = &NOTHING_BEFORE;
 };
 
 inline constexpr std::optional<std::u16string_view> ILL_FORMED;
@@ -56,7 +58,7 @@ inline constexpr std::optional<std::u16string_view> ILL_FORMED;
 // The case's bytes, its own after `before`'s.
 constexpr std::size_t size_of(const Case &c)
 {
-    return c.before.count * c.before.bytes.size() + c.bytes.size();
+    return c.before->count * c.before->bytes.size() + c.bytes.size();
 }
 
 // How many bytes the platform reads of a case: with length -1, up to and
@@ -85,11 +87,11 @@ template <class Byte> constexpr std::size_t make(const Case &c, Byte *bytes, cha
 {
     std::size_t made = 0;
     std::size_t units_made = 0;
-    for (std::size_t n = 0; n < c.before.count; ++n) {
-        for (const char byte : c.before.bytes) {
+    for (std::size_t n = 0; n < c.before->count; ++n) {
+        for (const char byte : c.before->bytes) {
             bytes[made++] = static_cast<Byte>(byte);
         }
-        for (const char16_t unit : c.before.units) {
+        for (const char16_t unit : c.before->units) {
             units[units_made++] = unit;
         }
     }
@@ -103,8 +105,12 @@ template <class Byte> constexpr std::size_t make(const Case &c, Byte *bytes, cha
     return units_made;
 }
 
-// A, あ and 😀: 8 bytes, 4 units.
-inline constexpr Repeated MIXED = {"A\xE3\x81\x82\xF0\x9F\x98\x80", u"A\u3042\U0001F600"};
+// The long texts' starts: 64, 200 and 4096 letters, and A, あ and 😀 600 times
+// (4800 bytes, 2400 units).
+inline constexpr Repeated LETTERS_64 = {"A", u"A", 64};
+inline constexpr Repeated LETTERS_200 = {"A", u"A", 200};
+inline constexpr Repeated LETTERS_4096 = {"A", u"A", 4096};
+inline constexpr Repeated MIXED_600 = {"A\xE3\x81\x82\xF0\x9F\x98\x80", u"A\u3042\U0001F600", 600};
 
 inline constexpr std::string_view WELL_FORMED = "well-formed";
 inline constexpr std::string_view NONCHARACTER = "noncharacter";
@@ -158,10 +164,10 @@ inline constexpr Case CASES[] = {
     {NONCHARACTER,      "\xF4\x8F\xBF\xBF"sv,         4,  u"\U0010FFFF"sv},
 
     // Past any chunk a converter works in, one ill-formed byte must still be seen.
-    {LONG_TEXT,         "\x80"sv,                     65,   ILL_FORMED, 0, {"A", u"A", 64}},
-    {LONG_TEXT,         "\x80"sv,                     201,  ILL_FORMED, 0, {"A", u"A", 200}},
-    {LONG_TEXT,         "\x80"sv,                     4097, ILL_FORMED, 0, {"A", u"A", 4096}},
-    {LONG_TEXT,         ""sv,                         4800, u""sv,       0, {MIXED.bytes, MIXED.units, 600}},
+    {LONG_TEXT,         "\x80"sv,                     65,   ILL_FORMED, 0, &LETTERS_64},
+    {LONG_TEXT,         "\x80"sv,                     201,  ILL_FORMED, 0, &LETTERS_200},
+    {LONG_TEXT,         "\x80"sv,                     4097, ILL_FORMED, 0, &LETTERS_4096},
+    {LONG_TEXT,         ""sv,                         4800, u""sv,       0, &MIXED_600},
 
     {UNEXPECTED_CONTINUATION, "\x80"sv,                     1,  ILL_FORMED},
     {UNEXPECTED_CONTINUATION, "\xBF"sv,                     1,  ILL_FORMED},
@@ -269,8 +275,7 @@ inline constexpr Case CASES[] = {
     {BUFFER_TOO_SMALL,  "\xF0\x90\x80\x80"sv,         4,  u"\U00010000"sv,         1},
     {BUFFER_TOO_SMALL,  "A\xF0\x90\x80\x80"sv,        5,  u"A\U00010000"sv,        2},
     {BUFFER_TOO_SMALL,  "AB"sv,                       -1, u"AB\u0000"sv,           2},
-    {BUFFER_TOO_SMALL,  ""sv,                         4800, u""sv,                 2399,
-                                                          {MIXED.bytes, MIXED.units, 600}},
+    {BUFFER_TOO_SMALL,  ""sv,                         4800, u""sv,                 2399, &MIXED_600},
 };
 // clang-format on
 

@@ -15,8 +15,6 @@ struct PlatformDescription {
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <charconv>
-
 // What MultiByteToWideChar writes: one UTF-16 unit.
 using Utf16Unit = WCHAR;
 
@@ -30,9 +28,15 @@ inline PlatformDescription describe_platform()
                                 HIWORD(version)};
     const char *const after[] = {".", ", build ", ""};
     char *at = description.name + 8;
-    char *const end = description.name + sizeof description.name - 1;
     for (int n = 0; n < 3; ++n) {
-        at = std::to_chars(at, end, numbers[n]).ptr;
+        char digits[5];
+        int count = 0;
+        for (unsigned value = numbers[n]; count == 0 || value != 0; value /= 10) {
+            digits[count++] = static_cast<char>('0' + value % 10);
+        }
+        while (count > 0) {
+            *at++ = digits[--count];
+        }
         for (const char *c = after[n]; *c != '\0'; ++c) {
             *at++ = *c;
         }

@@ -94,13 +94,22 @@ add_test(NAME windows.probe COMMAND ${process_test_driver} ${driver_arguments}
 add_test(NAME windows.probe_on_fake_platform COMMAND ${process_test_driver} ${driver_arguments}
     --fake=$<TARGET_FILE:probe-with-fake-platform> --gtest_filter=Answers/*)
 # Wine 8.0 fills a buffer that ends inside a surrogate pair with its first half
-# and succeeds; the survey must say so, and nothing else. Left out: GCONV_PATH
-# configures glibc's converters, which Windows' do not read.
+# and succeeds: the lines that fault reaches may say so (a later Wine fixed it),
+# and every other must be ok. Left out: GCONV_PATH configures glibc's
+# converters, which Windows' do not read; and of the fake's faults, which the
+# native build runs each, those that meet no part of the survey that a 32-bit
+# Windows build does otherwise (its arithmetic, addresses, random sample,
+# capacities, long texts and the calls' order).
+set(faults_under_wine faithful surrogates half_pair_when_short state_from_previous_call
+    unaligned_prologue_lenient lenient_when_short pair_across_chunks_swapped
+    surrogates_after_64_multibyte)
+list(TRANSFORM faults_under_wine PREPEND "Faults/*/")
+list(JOIN faults_under_wine ":" faults_under_wine)
 add_test(NAME windows.conformance COMMAND ${process_test_driver} ${driver_arguments}
     --conformance=$<TARGET_FILE:strict-utf8-conformance>
     --conformance-fake=$<TARGET_FILE:conformance-with-fake-platform>
     --known-faults=half_pair_when_short
-    --gtest_filter=*Conformance*:-Conformance.LenientConverterConfiguration*:Conformance.ConverterThatCannotBeOpened*)
+    --gtest_filter=Conformance.*:ConformanceFamilies.*:Diagnostics/*:Arguments/*:LostOutput/*:${faults_under_wine}:-Conformance.LenientConverterConfiguration*:Conformance.ConverterThatCannotBeOpened*)
 # prove hands its command to a shell: a bare name, from the program's folder. A
 # faithful platform, which Wine is not quite, must read as a pass.
 add_test(NAME windows.conformance_prove_reads_a_pass

@@ -76,7 +76,11 @@ constexpr std::size_t MIB = 1024 * KIB;
 struct Rule {
     std::string_view name;
 
-    bool is(std::string_view other) const { return name == other; }
+    // Asked for every byte: the lengths, known at compile time, tell most names apart.
+    template <std::size_t Size> bool is(const char (&other)[Size]) const
+    {
+        return name.size() == Size - 1 && std::memcmp(name.data(), other, Size - 1) == 0;
+    }
 };
 
 Rule configured_rule()

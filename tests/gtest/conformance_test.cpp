@@ -131,6 +131,13 @@ Outcome run_fake(const std::string &rule)
     return run_conformance(setup.conformance_fake, {}, {"FAKE_RULE=" + rule});
 }
 
+// The faithful fake's lines, asked once a process.
+const std::vector<Result> &faithful_results()
+{
+    static const std::vector<Result> results = results_of(run_fake("faithful").output);
+    return results;
+}
+
 class ConformanceOnFakePlatform : public testing::TestWithParam<Fault> {};
 
 // Each rule of the fake is a fault some line must catch, and the lines that go
@@ -150,7 +157,7 @@ TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheFaultReaches)
     EXPECT_EQ(outcome.exit_status, reached.empty() ? 0 : 1);
     EXPECT_EQ(outcome.error, "");
     // A test keeps its name whether it passes or fails, as a CI system tracks it.
-    const std::vector<Result> faithful = results_of(run_fake("faithful").output);
+    const std::vector<Result> &faithful = faithful_results();
     ASSERT_EQ(results.size(), faithful.size());
     for (std::size_t n = 0; n < results.size(); ++n) {
         EXPECT_EQ(results[n].description, faithful[n].description);
