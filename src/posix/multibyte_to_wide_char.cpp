@@ -110,38 +110,26 @@ std::uint32_t convert(iconv_t decoder, const char *input, std::size_t input_size
 }
 
 // One converter a thread, opened at its first call and reset at each later one:
-// opening costs more than converting most texts. Closed as the thread ends.
-class ThreadDecoder {
-public:
-    ThreadDecoder() = default;
-    ThreadDecoder(const ThreadDecoder &) = delete;
-    ThreadDecoder &operator=(const ThreadDecoder &) = delete;
-    ~ThreadDecoder()
-    {
-        if (decoder_ != NONE) {
-            iconv_close(decoder_);
-        }
+// opening costs more than converting most texts. It lives as long as its
+// thread, and the process's end reclaims it: the programs have one thread.
+// Plain thread-local data costs the probe nothing; closing it as a thread ends
+// (a destructor, a POSIX key) would bind more imports or load the C++ runtime
+// library, either costing the probe more than the conversion it makes.
+thread_local iconv_t thread_decoder = nullptr;
+
+const iconv_t NO_DECODER = reinterpret_cast<iconv_t>(-1);
+
+// NO_DECODER where the C library cannot open one.
+iconv_t decoder_of_this_thread()
+{
+    if (thread_decoder != nullptr && thread_decoder != NO_DECODER) {
+        // Back to the initial state: nothing a call left pending reaches the next.
+        iconv(thread_decoder, nullptr, nullptr, nullptr, nullptr);
+        return thread_decoder;
     }
-
-    // NONE where the C library cannot open one.
-    iconv_t get()
-    {
-        if (decoder_ == NONE) {
-            decoder_ = iconv_open(DECODED_FORM, "UTF-8");
-        } else {
-            // Back to the initial state: nothing a call left pending reaches the next.
-            iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
-        }
-        return decoder_;
-    }
-
-    static inline const iconv_t NONE = reinterpret_cast<iconv_t>(-1);
-
-private:
-    iconv_t decoder_ = NONE;
-};
-
-thread_local ThreadDecoder thread_decoder;
+    thread_decoder = iconv_open(DECODED_FORM, "UTF-8");
+    return thread_decoder;
+}
 
 } // namespace
 
@@ -160,8 +148,8 @@ extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, 
     const std::size_t input_size =
         input_length < 0 ? std::strlen(input) + 1 : static_cast<std::size_t>(input_length);
 
-    const iconv_t decoder = thread_decoder.get();
-    if (decoder == ThreadDecoder::NONE) {
+    const iconv_t decoder = decoder_of_this_thread();
+    if (decoder == NO_DECODER) {
         return refuse(ERROR_INVALID_PARAMETER);
     }
     std::size_t units = 0;
