@@ -16,6 +16,7 @@ add_test(NAME release.deb_serves_find_package
     COMMAND ${check_consumer} unpacked_deb ${release_dist} ${release_work}/consumer ${CMAKE_TOOLCHAIN_FILE})
 list(APPEND release_checks release.deb_serves_find_package)
 foreach(check refuses_changed_checkout refuses_source_export refuses_stamp_before_previous_release
+        refuses_stamps_a_zip_cannot_hold refuses_hidden_changes refuses_checkout_of_another_user
         missing_tool_changes_nothing failed_build_keeps_dist)
     add_test(NAME release.${check}
         COMMAND ${check_release} ${check} ${PROJECT_SOURCE_DIR} ${release_work})
