@@ -46,11 +46,11 @@ install_missing() {
     local missing
     missing=$(missing_packages "$@" | sort -u | tr '\n' ' ')
     [ -n "$missing" ] || return 0
-    printf '== installing %s\n' "$missing"
     if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
         printf '== missing, and cannot be installed here (needs root and apt): %s\n' "$missing" >&2
         return 1
     fi
+    printf '== installing %s\n' "$missing"
     # A package of another architecture (NAME:ARCH) needs that architecture added.
     local architecture
     for architecture in $(printf '%s\n' $missing | sed -n 's/^[^:]*://p' | sort -u); do
