@@ -38,6 +38,13 @@ if(NOT STRICT_UTF8_PROBE_NATIVE_BUILD)
     return()
 endif()
 set(process_test_driver ${STRICT_UTF8_PROBE_NATIVE_BUILD}/tests/process_test)
+# The native build, brought up to date first (configured too, where it is the
+# native-tests preset's and not there yet), so that this build's tests need no
+# step of their own before them.
+add_test(NAME windows.native_build COMMAND ${CMAKE_COMMAND}
+    -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${STRICT_UTF8_PROBE_NATIVE_BUILD}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/native_build.cmake)
+set_tests_properties(windows.native_build PROPERTIES FIXTURES_SETUP native_build)
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     message(FATAL_ERROR "The Windows tests run under Wine, which is not installed")
 endif()
@@ -133,6 +140,9 @@ set_tests_properties(windows.probe windows.probe_on_fake_platform windows.confor
     windows.conformance_prove_reads_a_pass consumer.fetch_content_for_windows
     consumer.check_when_cross_compiling consumer.prefix_with_both_installs
     PROPERTIES ENVIRONMENT "${wine_environment}")
+set_tests_properties(windows.probe windows.probe_on_fake_platform windows.conformance
+    consumer.check_when_cross_compiling consumer.check_when_cross_compiling_for_arm64
+    consumer.prefix_with_both_installs PROPERTIES FIXTURES_REQUIRED native_build)
 set_property(TEST windows.conformance_prove_reads_a_pass APPEND PROPERTY ENVIRONMENT
     FAKE_RULE=faithful)
 
