@@ -31,20 +31,12 @@ add_test(NAME windows.resources_keep_quotes_and_letters COMMAND ${CMAKE_COMMAND}
     -DWINDRES=${CMAKE_RC_COMPILER} -DPACKAGING=${PROJECT_SOURCE_DIR}/packaging
     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/resources -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_resources.cmake)
 
-set(STRICT_UTF8_PROBE_NATIVE_BUILD "" CACHE PATH
-    "A native build of this project, with its tests: its process driver runs the Windows programs")
 if(NOT STRICT_UTF8_PROBE_NATIVE_BUILD)
     message(STATUS "Windows tests left out: STRICT_UTF8_PROBE_NATIVE_BUILD is not set")
     return()
 endif()
-set(process_test_driver ${STRICT_UTF8_PROBE_NATIVE_BUILD}/tests/process_test)
-# The native build, brought up to date first (configured too, where it is the
-# native-tests preset's and not there yet), so that this build's tests need no
-# step of their own before them.
-add_test(NAME windows.native_build COMMAND ${CMAKE_COMMAND}
-    -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${STRICT_UTF8_PROBE_NATIVE_BUILD}
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/native_build.cmake)
-set_tests_properties(windows.native_build PROPERTIES FIXTURES_SETUP native_build)
+include(${CMAKE_CURRENT_LIST_DIR}/native_driver.cmake)
+native_driver(windows)
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     message(FATAL_ERROR "The Windows tests run under Wine, which is not installed")
 endif()

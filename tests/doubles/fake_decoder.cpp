@@ -59,7 +59,6 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "fake_platform.h"
 
@@ -225,16 +224,22 @@ int refuse(unsigned long error)
     return 0;
 }
 
-// For state_from_previous_call: what the last call left pending, and the input joined to it.
-std::vector<unsigned char> pending;
-std::vector<unsigned char> joined;
+// Read as the program starts, with no guard: the fake needs no C++ run-time library.
+const Rule configured = configured_rule();
+
+// For state_from_previous_call: what the last call left pending, and the input
+// joined to it. Plain C memory: the fake needs no C++ runtime library, as the
+// programs do not, so that it links wherever they do (musl, statically).
+unsigned char pending[4];
+std::size_t pending_size = 0;
+unsigned char *joined = nullptr;
 
 } // namespace
 
 int fake_multi_byte_to_wide_char(unsigned long, unsigned long, const char *input, int input_length,
                                  char16_t *output, int output_capacity)
 {
-    static const Rule rule = configured_rule();
+    const Rule &rule = configured;
     if (rule.is("not_answered")) {
         return refuse(INVALID_FLAGS);
     }
@@ -251,12 +256,14 @@ int fake_multi_byte_to_wide_char(unsigned long, unsigned long, const char *input
     const bool converting = output_capacity > 0;
     const auto capacity = static_cast<std::size_t>(output_capacity);
 
-    if (rule.is("state_from_previous_call") && !pending.empty()) {
-        joined = pending;
-        joined.insert(joined.end(), bytes, bytes + size);
-        pending.clear();
-        bytes = joined.data();
-        size = joined.size();
+    if (rule.is("state_from_previous_call") && pending_size != 0) {
+        std::free(joined);
+        joined = static_cast<unsigned char *>(std::malloc(pending_size + size));
+        std::memcpy(joined, pending, pending_size);
+        std::memcpy(joined + pending_size, bytes, size);
+        bytes = joined;
+        size += pending_size;
+        pending_size = 0;
     }
     if (rule.is("refuses_long_inputs") && size > 8 * KIB) {
         return refuse(NO_UNICODE_TRANSLATION);
@@ -313,7 +320,8 @@ int fake_multi_byte_to_wide_char(unsigned long, unsigned long, const char *input
                 code_point = byte;
             } else {
                 if (ran_out && rule.is("state_from_previous_call")) {
-                    pending.assign(bytes + at, bytes + text_size);
+                    pending_size = text_size - at;
+                    std::memcpy(pending, bytes + at, pending_size);
                 }
                 return refuse(NO_UNICODE_TRANSLATION);
             }

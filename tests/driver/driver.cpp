@@ -69,6 +69,8 @@ int main(int argc, char **argv)
             setup.broken_gconv = value;
         } else if (take(argument, "--known-faults", value)) {
             setup.known_faults = value;
+        } else if (take(argument, "--platform", value)) {
+            setup.platform = value;
         } else if (take(argument, "--emulator", value)) {
             setup.emulator.push_back(value);
         } else if (take(argument, "--pass-env", value)) {

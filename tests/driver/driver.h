@@ -7,6 +7,8 @@
 //   --broken-gconv=DIR       glibc converter configuration under which UTF-8 cannot be opened
 //   --known-faults=RULE      the fake rule (tests/doubles/fake_decoder.cpp) whose faults the
 //                            platform is known to share (default: faithful, none)
+//   --platform=TEXT          the survey's comment that names the platform (default: glibc's,
+//                            or with an emulator, Windows')
 //   --emulator=PATH          what runs them (wine, for the Windows build)
 //   --pass-env=NAME          a variable of ours that every child gets too (the emulator's)
 //   --line-end=crlf          the line end the programs write (default: LF)
@@ -25,6 +27,7 @@ struct Setup {
     std::string lenient_gconv;
     std::string broken_gconv;
     std::string known_faults = "faithful";
+    std::string platform;
     std::vector<std::string> emulator;
     std::vector<std::string> passed_environment;
     std::string line_end = "\n";

@@ -344,10 +344,11 @@ TEST(Conformance, NamesThePlatformAndTheSeed)
     ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
     const Outcome outcome = run_conformance(setup.conformance, {});
 
-    const std::string platform = setup.emulator.empty()
-                                     ? "# platform: glibc " + std::string(gnu_get_libc_version()) +
-                                           ", decoding: "
-                                     : "# platform: Windows ";
+    const std::string platform =
+        !setup.platform.empty() ? setup.platform
+        : setup.emulator.empty()
+            ? "# platform: glibc " + std::string(gnu_get_libc_version()) + ", decoding: "
+            : "# platform: Windows ";
     EXPECT_NE(outcome.output.find(setup.line_end + platform), std::string::npos) << outcome.output;
     EXPECT_NE(outcome.output.find(setup.line_end + line("# seed: 1")), std::string::npos);
 }
