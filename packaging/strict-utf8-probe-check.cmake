@@ -15,9 +15,13 @@
 # CMake package alike.
 
 # The programs, by name: the project's targets, the package's imported ones.
+# The project reads the list; the package keeps it to itself.
 set(STRICT_UTF8_PROBE_PROGRAMS strict-utf8-probe strict-utf8-conformance)
 
 include_guard(GLOBAL)
+# Functions keep the policies in force where they are defined: this file's own.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.25...4.3)
 
 # The platform layer of a POSIX program, below src/ (the package's
 # probe-source/): MultiByteToWideChar over iconv(3), and failed writes made to
@@ -166,10 +170,10 @@ exited ${status}, having written:\n${output}")
     if(answer)
         set(answer "${answer}; give the answer with -D${result}=TRUE or -D${result}=FALSE")
     elseif(verdict STREQUAL "OK" AND status EQUAL 0)
-        set(${result} TRUE CACHE BOOL "${description}")
+        set(${result} TRUE CACHE INTERNAL "${description}")
         set(answer yes)
     elseif(verdict STREQUAL "NG" AND NOT status EQUAL 0)
-        set(${result} FALSE CACHE BOOL "${description}")
+        set(${result} FALSE CACHE INTERNAL "${description}")
         set(answer no)
     else()
         set(answer "cannot tell: the probe said '${verdict}' with status ${status}; give \
@@ -183,3 +187,77 @@ the answer with -D${result}=TRUE or -D${result}=FALSE")
         endif()
     endif()
 endfunction()
+
+# For the package's config file: takes the package in for find_package(PACKAGE),
+# setting PACKAGE_FOUND and its message, the components' _FOUND, and the
+# imported programs; leaves in the caller's scope nothing it does not document.
+macro(_strict_utf8_probe_take_in package)
+    _strict_utf8_probe_find(${package} ${STRICT_UTF8_PROBE_PROGRAMS})
+    unset(STRICT_UTF8_PROBE_PROGRAMS)
+endmacro()
+
+function(_strict_utf8_probe_find package)
+    set(programs ${ARGN})
+    set(found TRUE)
+    set(message "")
+    if(CMAKE_SCRIPT_MODE_FILE)
+        set(found FALSE)
+        set(message "it gives imported programs, which a script (cmake -P) cannot have")
+    elseif(NOT CMAKE_SYSTEM_NAME)
+        set(found FALSE)
+        set(message "find_package() came before project(): it takes the programs that can \
+run for the build, which only project() says")
+    endif()
+    set(unknown "")
+    foreach(component IN LISTS ${package}_FIND_COMPONENTS)
+        if(component IN_LIST programs)
+            set(${package}_${component}_FOUND TRUE PARENT_SCOPE)
+        else()
+            set(${package}_${component}_FOUND FALSE PARENT_SCOPE)
+            if(${package}_FIND_REQUIRED_${component})
+                list(APPEND unknown ${component})
+            endif()
+        endif()
+    endforeach()
+    if(found AND unknown)
+        list(JOIN unknown "', '" unknown)
+        list(JOIN programs ", " listed)
+        set(found FALSE)
+        set(message "it has no component '${unknown}'; its components are its programs: ${listed}")
+    endif()
+    if(found)
+        _strict_utf8_probe_installed(installed)
+        if(NOT installed_folder)
+            set(found FALSE)
+            set(message "${installed_reason}")
+        endif()
+    endif()
+    # An install of the package without its programs (the Development component alone).
+    foreach(program IN LISTS programs)
+        set(location "${installed_folder}/${program}${installed_suffix}")
+        if(found AND NOT EXISTS "${location}")
+            set(found FALSE)
+            set(message "its program ${program} is not installed: there is no ${location}")
+        endif()
+    endforeach()
+    if(NOT found)
+        set(${package}_FOUND FALSE PARENT_SCOPE)
+        set(${package}_NOT_FOUND_MESSAGE "${message}" PARENT_SCOPE)
+        return()
+    endif()
+    foreach(program IN LISTS programs)
+        if(NOT TARGET strict-utf8-probe::${program})
+            add_executable(strict-utf8-probe::${program} IMPORTED)
+            set_target_properties(strict-utf8-probe::${program} PROPERTIES
+                IMPORTED_LOCATION "${installed_folder}/${program}${installed_suffix}")
+            # A program of the build machine runs as it is, so that a test's status
+            # is its own; only the target's run under the cross-compiling emulator.
+            if(NOT installed_for_target)
+                set_target_properties(strict-utf8-probe::${program} PROPERTIES
+                    CROSSCOMPILING_EMULATOR "")
+            endif()
+        endif()
+    endforeach()
+endfunction()
+
+cmake_policy(POP)
