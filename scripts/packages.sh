@@ -6,6 +6,8 @@
 NATIVE_BUILD=(cmake=cmake ninja-build=ninja "g++=g++")
 # prove reads the survey's TAP as a CI reporter would.
 NATIVE_TESTS=(clang=clang++ libgtest-dev=/usr/include/gtest/gtest.h perl=prove)
+# npm, which fetches the newest CMake release for the consumer tests (tests/newest-cmake).
+NEWEST_CMAKE=(npm=npm)
 # musl's C library, headers and specs, which the musl leg builds with.
 MUSL_BUILD=(musl-tools=musl-gcc)
 # The win32-threads variant, named whatever the system's alternative points to.
