@@ -20,7 +20,8 @@ set(CMAKE_CXX_FLAGS_INIT "-stdlib++-isystem ${gcc_folder}/include/c++ \
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${gcc_folder}")
 # LLD stamps the PE header with the time unless given one; SOURCE_DATE_EPOCH gives it.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
-    string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -Xlinker -timestamp:$ENV{SOURCE_DATE_EPOCH}")
+    # The MinGW driver of LLD hands -Xlink= options to its COFF linker.
+    string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -Wl,-Xlink=-timestamp:$ENV{SOURCE_DATE_EPOCH}")
 endif()
 
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)

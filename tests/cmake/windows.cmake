@@ -27,6 +27,12 @@ add_test(NAME windows.exe_check_refuses_an_unmarked_build COMMAND ${check_exe}
 set_tests_properties(windows.exe_check_refuses_an_unmarked_build PROPERTIES
     PASS_REGULAR_EXPRESSION "OSystem version [0-9.]+, not Windows XP's 5.1")
 
+# The toolchain stamps the .exe from SOURCE_DATE_EPOCH.
+add_test(NAME windows.exe_stamped_from_source_date_epoch COMMAND ${CMAKE_COMMAND}
+    -DSOURCE=${PROJECT_SOURCE_DIR} -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}
+    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/stamped -DSTAMP=1700000000
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_stamp.cmake)
+
 add_test(NAME windows.resources_keep_quotes_and_letters COMMAND ${CMAKE_COMMAND}
     -DWINDRES=${CMAKE_RC_COMPILER} -DPACKAGING=${PROJECT_SOURCE_DIR}/packaging
     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/resources -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_resources.cmake)
