@@ -14,7 +14,9 @@ add_test(NAME release.deb_lintian_clean COMMAND ${check_release} lintian_clean $
 
 add_test(NAME release.deb_serves_find_package
     COMMAND ${check_consumer} unpacked_deb ${release_dist} ${release_work}/consumer ${CMAKE_TOOLCHAIN_FILE})
-list(APPEND release_checks release.deb_serves_find_package)
+add_test(NAME release.zip_serves_find_package
+    COMMAND ${check_consumer} unpacked_zip ${release_dist} ${release_work}/consumer-zip ${CMAKE_TOOLCHAIN_FILE})
+list(APPEND release_checks release.deb_serves_find_package release.zip_serves_find_package)
 foreach(check refuses_changed_checkout refuses_source_export refuses_stamp_before_previous_release
         refuses_stamps_a_zip_cannot_hold refuses_hidden_changes refuses_checkout_of_another_user
         missing_tool_changes_nothing failed_build_keeps_dist)
@@ -26,5 +28,5 @@ endforeach()
 set_tests_properties(release.reproducible PROPERTIES FIXTURES_SETUP release TIMEOUT 900)
 set_tests_properties(release.checksums release.zip_runs_under_wine release.deb_runs
     release.deb_lintian_clean ${release_checks} PROPERTIES FIXTURES_REQUIRED release)
-set_tests_properties(release.zip_runs_under_wine release.deb_serves_find_package PROPERTIES
-    ENVIRONMENT "${wine_environment}")
+set_tests_properties(release.zip_runs_under_wine release.deb_serves_find_package
+    release.zip_serves_find_package PROPERTIES ENVIRONMENT "${wine_environment}")
