@@ -25,6 +25,18 @@ function(strict_utf8_probe_write_rc folder program description product version h
         ${folder}/${program}.manifest @ONLY)
 endfunction()
 
+# windres --use-temp-file leaves two empty files of its own (ccXXXXXX) in
+# TMPDIR for every resource it compiles. In this folder it is given a TMPDIR of
+# the build's, named relative to the build's top, where Ninja and Make run
+# rules, so that no character of the checkout's path meets the rule's shell.
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+    file(RELATIVE_PATH windres_temporary ${CMAKE_BINARY_DIR}
+        ${CMAKE_CURRENT_BINARY_DIR}/windres-temporary)
+    file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/windres-temporary)
+    set(CMAKE_RC_COMPILE_OBJECT
+        "${CMAKE_COMMAND} -E env TMPDIR=${windres_temporary} ${CMAKE_RC_COMPILE_OBJECT}")
+endif()
+
 # Compiles TARGET's resources into it.
 function(strict_utf8_probe_add_windows_resources target description holder copyright)
     strict_utf8_probe_write_rc(${CMAKE_CURRENT_BINARY_DIR} ${target} "${description}"

@@ -27,6 +27,12 @@ add_test(NAME windows.exe_check_refuses_an_unmarked_build COMMAND ${check_exe}
 set_tests_properties(windows.exe_check_refuses_an_unmarked_build PROPERTIES
     PASS_REGULAR_EXPRESSION "OSystem version [0-9.]+, not Windows XP's 5.1")
 
+add_test(NAME windows.windres_leaves_no_temporary_files COMMAND ${CMAKE_COMMAND}
+    -DBUILD=${PROJECT_BINARY_DIR} -DTARGET=strict-utf8-probe-resources
+    -DOBJECT=$<TARGET_OBJECTS:strict-utf8-probe-resources>
+    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/windres-tmpdir
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_windres_temporary.cmake)
+
 # The toolchain stamps the .exe from SOURCE_DATE_EPOCH.
 add_test(NAME windows.exe_stamped_from_source_date_epoch COMMAND ${CMAKE_COMMAND}
     -DSOURCE=${PROJECT_SOURCE_DIR} -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}

@@ -5,7 +5,9 @@ include(${PACKAGING}/windows_resources.cmake)
 file(REMOVE_RECURSE ${WORK})
 strict_utf8_probe_write_rc(${WORK} sample "A \"quoted\" description \\ with a backslash"
     "the product" 9.8.7 "© Ünïcode authors" "Copyright (c) 2026 © Ünïcode authors")
-execute_process(COMMAND ${WINDRES} --use-temp-file --input=sample.rc --output=sample.obj
+# windres leaves files of its own in TMPDIR: here, the work folder's.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${WORK}
+    ${WINDRES} --use-temp-file --input=sample.rc --output=sample.obj
     WORKING_DIRECTORY ${WORK} COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${WINDRES} --input=sample.obj --input-format=coff --output-format=rc
     WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE resources COMMAND_ERROR_IS_FATAL ANY)
