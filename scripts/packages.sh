@@ -8,7 +8,7 @@ NATIVE_BUILD=(cmake=cmake ninja-build=ninja "g++=g++")
 NATIVE_TESTS=(clang=clang++ libgtest-dev=/usr/include/gtest/gtest.h perl=prove)
 # npm, which fetches the newest CMake release for the consumer tests (tests/newest-cmake).
 NEWEST_CMAKE=(npm=npm)
-# musl's C library, headers and musl-gcc's settings, which the musl leg builds with.
+# musl's C library and headers, and musl-gcc, which the musl leg builds with.
 MUSL_BUILD=(musl-tools=musl-gcc)
 # The win32-threads variant, named whatever the system's alternative points to.
 WINDOWS_BUILD=(g++-mingw-w64-i686-win32=i686-w64-mingw32-g++-win32
