@@ -493,7 +493,7 @@ int main(int argc, char **argv)
     put_decimal(seed);
     put("\n");
 
-    const conformance::Arena arena(arena_storage, sizeof arena_storage);
+    const conformance::Arena arena(arena_storage);
     bool all_as_required = true;
     std::size_t number = 0;
     for (const Case &c : conformance::CASES) {

@@ -49,25 +49,23 @@ struct Input {
     bool to_terminator = false;
 };
 
-// Where inputs are made: page-aligned storage that whoever asks provides.
+// Storage an Arena can align and fill.
+inline constexpr std::size_t ARENA_STORAGE = ARENA_SIZE + 2 * PAGE;
+
+// Where inputs are made: the first page boundary in ARENA_STORAGE bytes that
+// whoever asks provides, so that addresses fall alike wherever the storage lies.
 class Arena {
 public:
-    Arena(unsigned char *storage, std::size_t size)
-        : base_(storage + (PAGE - reinterpret_cast<std::uintptr_t>(storage) % PAGE) % PAGE),
-          end_(storage + size)
+    explicit Arena(unsigned char *storage)
+        : base_(storage + (PAGE - reinterpret_cast<std::uintptr_t>(storage) % PAGE) % PAGE)
     {
     }
-    // An input of size bytes at address residue `at` past a page boundary.
-    unsigned char *at(std::size_t at) const { return base_ + at; }
-    std::size_t room() const { return static_cast<std::size_t>(end_ - base_); }
+    // Where an input starts `offset` bytes past the boundary.
+    unsigned char *at(std::size_t offset) const { return base_ + offset; }
 
 private:
     unsigned char *base_;
-    unsigned char *end_;
 };
-
-// Storage an Arena can align and fill.
-inline constexpr std::size_t ARENA_STORAGE = ARENA_SIZE + 2 * PAGE;
 
 // Appends bytes to an input being made.
 class Text {

@@ -498,7 +498,7 @@ std::vector<int> lines_reached(const Fault &fault)
 {
     static std::vector<unsigned char> storage(conformance::ARENA_STORAGE);
     std::fill(storage.begin(), storage.end(), 0);
-    const conformance::Arena arena(storage.data(), storage.size());
+    const conformance::Arena arena(storage.data());
     Enumerator enumerator(fault.reach());
     std::vector<int> lines;
     int line = 0;
