@@ -103,16 +103,19 @@ void put_hex(unsigned value, int width)
     put({digits, static_cast<std::size_t>(width)});
 }
 
-// Items in hex, each after a space; a long run as its first and last few,
-// which is where a fault in one shows.
+// A run longer than LONG_RUN shows as its first and last SHOWN_AT_EACH_END
+// items, which is where a fault in one shows.
+constexpr std::size_t SHOWN_AT_EACH_END = 8;
+constexpr std::size_t LONG_RUN = 3 * SHOWN_AT_EACH_END;
+
+// Items in hex, each after a space; a long run abbreviated.
 template <class Item, class PutItem>
 void put_run(const Item *items, std::size_t count, PutItem put_item)
 {
-    constexpr std::size_t SHOWN = 8;
     for (std::size_t n = 0; n < count; ++n) {
-        if (count > 3 * SHOWN && n == SHOWN) {
+        if (count > LONG_RUN && n == SHOWN_AT_EACH_END) {
             put(" ...");
-            n = count - SHOWN;
+            n = count - SHOWN_AT_EACH_END;
         }
         put(" ");
         put_item(items[n]);
@@ -249,21 +252,33 @@ void put_reply(const Reply &reply)
     put_error(reply.error);
 }
 
+// What a conversion wrote within its capacity, and the first unit of that
+// which is not the one required (the count, where all are, or the bytes are
+// ill-formed and no unit is required).
+struct Written {
+    std::size_t count;
+    std::size_t first_wrong;
+};
+
+Written written_by(const Reply &reply, std::size_t capacity, const utf8::Reading &required)
+{
+    const std::size_t count = std::min(static_cast<std::size_t>(reply.result), capacity);
+    return {count, required.well_formed ? first_wrong_unit(std::min(count, required.units)) : count};
+}
+
 // What the conversion wrote: the units, or for a long text the first one wrong;
 // and anything past the capacity.
 void put_written(const Reply &reply, std::size_t capacity, const utf8::Reading &required)
 {
-    const std::size_t written = std::min(static_cast<std::size_t>(reply.result), capacity);
-    const std::size_t wrong =
-        required.well_formed ? first_wrong_unit(std::min(written, required.units)) : written;
-    if (written > 24 && wrong < written) {
+    const Written written = written_by(reply, capacity, required);
+    if (written.count > LONG_RUN && written.first_wrong < written.count) {
         put(", wrote unit ");
-        put_decimal(wrong);
+        put_decimal(written.first_wrong);
         put(" as");
-        put_unit_values(buffer + wrong, 1);
-    } else if (written > 0) {
+        put_unit_values(buffer + written.first_wrong, 1);
+    } else if (written.count > 0) {
         put(", wrote");
-        put_unit_values(buffer, written);
+        put_unit_values(buffer, written.count);
     }
     if (!guard_untouched(capacity)) {
         put(", and past the capacity");
@@ -282,14 +297,14 @@ void put_required(const utf8::Reading &required, std::size_t capacity, const Rep
         put_error(ERROR_NO_UNICODE_TRANSLATION);
     } else {
         put_units(required.units);
-        const std::size_t written = std::min(static_cast<std::size_t>(reply.result), capacity);
-        const std::size_t wrong = first_wrong_unit(std::min(written, required.units));
-        if (required.units > 24 && wrong < std::min(written, required.units)) {
+        const Written written = written_by(reply, capacity, required);
+        if (required.units > LONG_RUN &&
+            written.first_wrong < std::min(written.count, required.units)) {
             put(", unit ");
-            put_decimal(wrong);
+            put_decimal(written.first_wrong);
             put(" as");
-            put_unit_values(required_units + wrong, 1);
-        } else if (required.units <= 24) {
+            put_unit_values(required_units + written.first_wrong, 1);
+        } else if (required.units <= LONG_RUN) {
             put_unit_values(required_units, required.units);
         }
         if (capacity != 0 && capacity < required.units) {
@@ -310,7 +325,7 @@ void put_subject(const Case &c, const Input &input)
     put(c.group);
     put(":");
     put_bytes(input.bytes, read);
-    if (read > 3 * 8) {
+    if (read > LONG_RUN) {
         put(" (");
         put_decimal(read);
         put(" bytes)");

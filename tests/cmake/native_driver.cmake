@@ -1,10 +1,18 @@
 # native_driver(PREFIX): process_test_driver, the native build's process driver
-# that runs the cross-built programs, and the test PREFIX.native_build, the
+# that runs the cross-built programs; survey_tests, its tests of the survey but
+# the fakes' (Faults/*), and glibc_only_tests, those that configure glibc; and
+# the test PREFIX.native_build, the
 # fixture native_build, which brings that build up to date first (configured
 # too, where it is the native-tests preset's and not there yet), so that the
 # cross build's tests need no step of their own before them.
 function(native_driver prefix)
     set(process_test_driver ${STRICT_UTF8_PROBE_NATIVE_BUILD}/tests/process_test PARENT_SCOPE)
+    set(survey_tests "Conformance.*:ConformanceFamilies.*:Diagnostics/*:Arguments/*:LostOutput/*"
+        PARENT_SCOPE)
+    # GCONV_PATH configures glibc's converters, which no other platform reads.
+    set(glibc_only_tests
+        "Conformance.LenientConverterConfiguration*:Conformance.ConverterThatCannotBeOpened*"
+        PARENT_SCOPE)
     add_test(NAME ${prefix}.native_build COMMAND ${CMAKE_COMMAND}
         -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${STRICT_UTF8_PROBE_NATIVE_BUILD}
         -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/native_build.cmake)

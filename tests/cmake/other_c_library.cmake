@@ -18,7 +18,7 @@ add_test(NAME ${library}.conformance COMMAND ${process_test_driver}
     --conformance=$<TARGET_FILE:strict-utf8-conformance>
     --conformance-fake=$<TARGET_FILE:conformance-with-fake-platform>
     "--platform=# platform: the C library's iconv(3), decoding: WCHAR_T"
-    --gtest_filter=Conformance.*:ConformanceFamilies.*:Diagnostics/*:Arguments/*:LostOutput/*:Faults/*:-Conformance.LenientConverterConfiguration*:Conformance.ConverterThatCannotBeOpened*)
+    --gtest_filter=${survey_tests}:Faults/*:-${glibc_only_tests})
 add_test(NAME ${library}.conformance_prove_reads_a_pass
     COMMAND ${STRICT_UTF8_PROBE_PROVE} --exec "" ./$<TARGET_FILE_NAME:strict-utf8-conformance>
     WORKING_DIRECTORY $<TARGET_FILE_DIR:strict-utf8-conformance>)

@@ -120,7 +120,7 @@ add_test(NAME windows.conformance COMMAND ${process_test_driver} ${driver_argume
     --conformance=$<TARGET_FILE:strict-utf8-conformance>
     --conformance-fake=$<TARGET_FILE:conformance-with-fake-platform>
     --known-faults=half_pair_when_short
-    --gtest_filter=Conformance.*:ConformanceFamilies.*:Diagnostics/*:Arguments/*:LostOutput/*:${faults_under_wine}:-Conformance.LenientConverterConfiguration*:Conformance.ConverterThatCannotBeOpened*)
+    --gtest_filter=${survey_tests}:${faults_under_wine}:-${glibc_only_tests})
 # prove hands its command to a shell: a bare name, from the program's folder. A
 # faithful platform, which Wine is not quite, must read as a pass.
 add_test(NAME windows.conformance_prove_reads_a_pass

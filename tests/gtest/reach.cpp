@@ -78,6 +78,12 @@ struct Shape {
     bool complete() const { return length != 0 && present == length; }
 };
 
+// The length a lead byte C0..F4 announces by its top bits.
+std::size_t length_announced(unsigned lead)
+{
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+}
+
 Shape shape_at(const unsigned char *bytes, std::size_t size, std::size_t at)
 {
     Shape shape;
@@ -85,7 +91,7 @@ Shape shape_at(const unsigned char *bytes, std::size_t size, std::size_t at)
     if (shape.lead < 0xC0 || shape.lead > 0xF4) {
         return shape;
     }
-    shape.length = shape.lead >= 0xF0 ? 4 : shape.lead >= 0xE0 ? 3 : 2;
+    shape.length = length_announced(shape.lead);
     shape.present = 1;
     while (shape.present < shape.length && at + shape.present < size &&
            (bytes[at + shape.present] & 0xC0U) == 0x80U) {
@@ -247,7 +253,7 @@ std::vector<Fault> make_faults()
              if (lead < 0xC0 || lead > 0xF4) {
                  return 0;
              }
-             const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+             const std::size_t length = length_announced(lead);
              for (std::size_t n = 1; n < length; ++n) {
                  if (at + n >= input.size || (input.bytes[at + n] & 0x80U) == 0) {
                      return 0;
@@ -342,7 +348,7 @@ std::vector<Fault> make_faults()
                                  : lead == 0xED ? second <= 0x9F
                                  : lead == 0xF0 ? second >= 0x90
                                                 : second <= 0x8F;
-             const std::size_t length = lead >= 0xF0 ? 4 : 3;
+             const std::size_t length = length_announced(lead);
              for (std::size_t n = 2; n < length; ++n) {
                  if (at + n >= input.size || (input.bytes[at + n] & 0xC0U) != 0x80U) {
                      return 0;
