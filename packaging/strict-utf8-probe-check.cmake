@@ -14,10 +14,6 @@
 # Included by the project (add_subdirectory, FetchContent) and by its installed
 # CMake package alike.
 
-# The programs, by name: the project's targets, the package's imported ones.
-# The project reads the list; the package keeps it to itself.
-set(STRICT_UTF8_PROBE_PROGRAMS strict-utf8-probe strict-utf8-conformance)
-
 include_guard(GLOBAL)
 # Functions keep the policies in force where they are defined: this file's own.
 cmake_policy(PUSH)
@@ -33,16 +29,19 @@ endfunction()
 
 # Of the installs whose programs lie beside this file's package, the one whose
 # programs can run for this build: the target's, or else the build machine's.
-# Sets <out>_folder (empty where none can), <out>_suffix, <out>_for_target, and
-# <out>_reason, which says why none can.
+# Sets <out>_folder (empty where none can), <out>_suffix, <out>_for_target,
+# <out>_programs (the programs' names, which every install of one version
+# shares), and <out>_reason, which says why none can.
 function(_strict_utf8_probe_installed out)
     file(GLOB installs "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/strict-utf8-probe-programs-*.cmake")
     set(folder "")
     set(for_target FALSE)
     set(suffix "")
     set(seen "")
+    set(programs "")
     foreach(install IN LISTS installs)
         include(${install})
+        set(programs ${strict_utf8_probe_programs})
         set(system ${strict_utf8_probe_system})
         # 32-bit x86 Windows programs run on any Windows; others on their own processor.
         if(system STREQUAL "Windows")
@@ -78,6 +77,7 @@ function(_strict_utf8_probe_installed out)
         set(reason "no programs of it are installed beside ${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
     endif()
     set(${out}_folder "${folder}" PARENT_SCOPE)
+    set(${out}_programs "${programs}" PARENT_SCOPE)
     set(${out}_suffix "${suffix}" PARENT_SCOPE)
     set(${out}_for_target ${for_target} PARENT_SCOPE)
     set(${out}_reason "${reason}" PARENT_SCOPE)
@@ -136,7 +136,7 @@ the target's programs")
 written:\n${output}")
     else()
         _strict_utf8_probe_sources(source)
-        set(sources main.cpp)
+        set(sources probe.cpp)
         set(link_options "")
         set(libraries "")
         if(WIN32)
@@ -191,13 +191,9 @@ endfunction()
 # For the package's config file: takes the package in for find_package(PACKAGE),
 # setting PACKAGE_FOUND and its message, the components' _FOUND, and the
 # imported programs; leaves in the caller's scope nothing it does not document.
-macro(_strict_utf8_probe_take_in package)
-    _strict_utf8_probe_find(${package} ${STRICT_UTF8_PROBE_PROGRAMS})
-    unset(STRICT_UTF8_PROBE_PROGRAMS)
-endmacro()
-
-function(_strict_utf8_probe_find package)
-    set(programs ${ARGN})
+function(_strict_utf8_probe_take_in package)
+    _strict_utf8_probe_installed(installed)
+    set(programs ${installed_programs})
     set(found TRUE)
     set(message "")
     if(CMAKE_SCRIPT_MODE_FILE)
@@ -226,7 +222,6 @@ run for the build, which only project() says")
         set(message "it has no component '${unknown}'; its components are its programs: ${listed}")
     endif()
     if(found)
-        _strict_utf8_probe_installed(installed)
         if(NOT installed_folder)
             set(found FALSE)
             set(message "${installed_reason}")

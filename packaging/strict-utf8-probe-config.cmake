@@ -1,6 +1,6 @@
-# find_package(strict-utf8-probe CONFIG [COMPONENTS strict-utf8-probe strict-utf8-conformance])
-# gives the imported programs strict-utf8-probe::strict-utf8-probe and
-# strict-utf8-probe::strict-utf8-conformance, and strict_utf8_probe_check().
+# find_package(strict-utf8-probe CONFIG [COMPONENTS PROGRAM...]) gives each of
+# the project's programs as the imported target strict-utf8-probe::PROGRAM (its
+# components are its programs), and strict_utf8_probe_check().
 # Relocatable: every path is found from this file's. A prefix may hold the
 # programs of more than one system (a native and a Windows install); this takes
 # those that can run for the build (strict-utf8-probe-check.cmake says which),

@@ -1,13 +1,16 @@
 # shellcheck shell=bash disable=SC2034 # the lists are for the scripts that source this
 # Sourced by the scripts here: the Debian packages each kind of work needs, and
-# a way to install those missing. Each entry is PACKAGE=COMMAND, or
-# PACKAGE=/PATH for a package that brings no command of its own.
+# a way to install those missing. Each entry is PACKAGE=COMMAND, PACKAGE=/PATH
+# for a package that brings no command of its own, or PACKAGE alone for one
+# that dpkg must have installed (a library of another architecture, say).
 
 NATIVE_BUILD=(cmake=cmake ninja-build=ninja "g++=g++")
 # prove reads the survey's TAP as a CI reporter would.
 NATIVE_TESTS=(clang=clang++ libgtest-dev=/usr/include/gtest/gtest.h perl=prove)
 # npm, which fetches the newest CMake release for the consumer tests (tests/newest-cmake).
 NEWEST_CMAKE=(npm=npm)
+# The checks of the project's own files: its formatting, and its shell scripts.
+CHECKS=(clang-format=clang-format shellcheck=shellcheck)
 # musl's C library and headers, and musl-gcc, which the musl leg builds with.
 MUSL_BUILD=(musl-tools=musl-gcc)
 # The win32-threads variant, named whatever the system's alternative points to.
@@ -17,26 +20,43 @@ WINDOWS_BUILD=(g++-mingw-w64-i686-win32=i686-w64-mingw32-g++-win32
 WINDOWS_CLANG=(clang=clang++ lld=ld.lld)
 # The C compiler for a C project's use of the package, cross-compiling.
 WINDOWS_TESTS=("${WINDOWS_CLANG[@]}" wine=wine wine32:i386=/usr/lib/wine/wine gcc-mingw-w64-i686-win32=i686-w64-mingw32-gcc-win32)
+# debian_architectures: the Debian architectures the release packages, one a
+# line as packaging/debian/architectures.txt has them:
+# DEBIAN GNU_TYPE MULTIARCH PROCESSOR RUNNER DEPENDS.
+debian_architectures() {
+    grep -v -e '^#' -e '^ *$' "$(dirname "${BASH_SOURCE[0]}")/../packaging/debian/architectures.txt"
+}
+
 PACKAGING=(dpkg-dev=dpkg-shlibdeps dpkg-dev=dpkg-gencontrol dpkg-dev=dpkg-parsechangelog
-    dpkg-dev=dpkg-architecture dpkg=dpkg-deb binutils-x86-64-linux-gnu=x86_64-linux-gnu-strip
-    gzip=gzip zip=zip dos2unix=unix2dos coreutils=sha256sum git=git
-    # The other Debian architectures' compilers (not g++-multilib, which conflicts
-    # with each of them), and each one's own C library, whose libraries
-    # dpkg-shlibdeps reads for the Depends and the emulator runs the programs with.
-    g++-aarch64-linux-gnu=aarch64-linux-gnu-g++ g++-arm-linux-gnueabihf=arm-linux-gnueabihf-g++
-    g++-i686-linux-gnu=i686-linux-gnu-g++
-    libc6:arm64=/lib/ld-linux-aarch64.so.1 libc6:armhf=/lib/ld-linux-armhf.so.3
-    libgcc-s1:armhf=/lib/arm-linux-gnueabihf/libgcc_s.so.1 libc6:i386=/lib/ld-linux.so.2)
+    dpkg-dev=dpkg-architecture dpkg=dpkg-deb gzip=gzip zip=zip dos2unix=unix2dos
+    coreutils=sha256sum git=git)
+# Each architecture's binutils, whose strip the release uses. The others'
+# compilers too (not g++-multilib, which conflicts with each of them), and
+# each one's own libraries that its Depends names, which dpkg-shlibdeps reads
+# and the emulator runs the programs with. Their runners are qemu-user's.
+PACKAGE_TESTS=(lintian=lintian unzip=unzip faketime=faketime)
+native=yes
+while read -r debian gnu_type _ _ runner depends; do
+    PACKAGING+=("binutils-${gnu_type//_/-}=$gnu_type-strip")
+    [ "$native" = no ] || { native=no && continue; }
+    PACKAGING+=("g++-${gnu_type//_/-}=$gnu_type-g++")
+    for library in ${depends//,/ }; do PACKAGING+=("$library:$debian"); done
+    [ "$runner" = - ] || PACKAGE_TESTS+=("qemu-user=$runner")
+done < <(debian_architectures)
+unset native debian gnu_type runner depends library
 # What bench/run measures with, beside the native build's tools.
 BENCHMARK=(valgrind=valgrind libc-bin=iconv)
-# qemu-user runs the arm64 and armhf packages' programs here, as qemu-aarch64 and qemu-arm.
-PACKAGE_TESTS=(lintian=lintian unzip=unzip faketime=faketime qemu-user=qemu-aarch64)
 
 # The packages of the entries given whose command or file is missing.
 missing_packages() {
     local entry package found
     for entry in "$@"; do
         package=${entry%%=*} found=${entry#*=}
+        if [ "$found" = "$entry" ]; then
+            [ "$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)" = installed ] ||
+                printf '%s\n' "$package"
+            continue
+        fi
         case $found in
         /*) [ -e "$found" ] ;;
         *) command -v "$found" >/dev/null ;;

@@ -30,7 +30,8 @@ constexpr bool well_made(const Case &c)
 {
     const std::size_t read = conformance::bytes_read(c);
     const bool reads_within = c.length == -1 || (c.length > 0 && read <= conformance::size_of(c));
-    const std::size_t units = c.before->count * c.before->units.size() + c.units.value_or(u"").size();
+    const std::size_t units =
+        c.before->count * c.before->units.size() + c.units.value_or(u"").size();
     const bool given_too_small =
         c.capacity == 0 || (c.units && static_cast<std::size_t>(c.capacity) < units);
     return reads_within && given_too_small &&
@@ -263,7 +264,8 @@ struct Written {
 Written written_by(const Reply &reply, std::size_t capacity, const utf8::Reading &required)
 {
     const std::size_t count = std::min(static_cast<std::size_t>(reply.result), capacity);
-    return {count, required.well_formed ? first_wrong_unit(std::min(count, required.units)) : count};
+    return {count,
+            required.well_formed ? first_wrong_unit(std::min(count, required.units)) : count};
 }
 
 // What the conversion wrote: the units, or for a long text the first one wrong;
@@ -345,8 +347,8 @@ void put_subject(const Case &c, const Input &input)
 
 // The TAP 13 diagnostic under a named case's "not ok" line, as YAML: what the
 // platform answered, and what Unicode requires.
-void put_case_diagnostic(const utf8::Reading &required, std::size_t capacity,
-                         const Reply &measured, const Reply &converted)
+void put_case_diagnostic(const utf8::Reading &required, std::size_t capacity, const Reply &measured,
+                         const Reply &converted)
 {
     put("  ---\n  measured: ");
     put_reply(measured);
@@ -379,7 +381,8 @@ public:
                 went_wrong(input, number, required, capacity, after_cut_short, reply);
             }
         };
-        const conformance::Capacities capacities = conformance::capacities(input, required, variant);
+        const conformance::Capacities capacities =
+            conformance::capacities(input, required, variant);
         judge(0, false, call(input, nullptr, 0));
         for (const std::size_t capacity : capacities) {
             judge(capacity, false, convert(input, capacity, required.units));

@@ -151,9 +151,8 @@ inline Kinds ill_formed_kinds()
         add(bytes, row.length - 1);
         const utf8::ByteRange second = row.bytes[1];
         if (second.first != CONTINUATION_FIRST || second.last != CONTINUATION_LAST) {
-            bytes[1] = static_cast<unsigned char>(second.first != CONTINUATION_FIRST
-                                                      ? second.first - 1
-                                                      : second.last + 1);
+            bytes[1] = static_cast<unsigned char>(
+                second.first != CONTINUATION_FIRST ? second.first - 1 : second.last + 1);
             add(bytes, row.length);
         }
     }
@@ -246,14 +245,15 @@ private:
 struct Family {
     std::string_view name;
     std::size_t row; // for the byte families, the row of Table 3-7; else utf8::NO_ROW
-    void (*generate)(const Family &family, const Arena &arena, unsigned long long seed, Asker &asker);
+    void (*generate)(const Family &family, const Arena &arena, unsigned long long seed,
+                     Asker &asker);
 };
 
 // Every byte 00..FF in each position of one row's sequences, the earlier bytes
 // valid (the first or last of their range, by turns), the input ended there
 // and completed with the first byte of each later range.
-inline void every_byte_in_each_position(const Family &family, const Arena &arena, unsigned long long,
-                                        Asker &asker)
+inline void every_byte_in_each_position(const Family &family, const Arena &arena,
+                                        unsigned long long, Asker &asker)
 {
     const utf8::Row &row = utf8::TABLE_3_7[family.row];
     Numbered ask(asker);
@@ -312,8 +312,7 @@ inline void each_kind_at_every_offset(const Family &, const Arena &arena, unsign
         for (const std::size_t offset : offsets()) {
             ask(Text(arena.at(0)).ascii(offset).bytes(kind.view()).input());
             ask(Text(arena.at(0)).bytes(kind.view()).ascii(offset).input());
-            ask(
-                Text(arena.at(0)).ascii(offset).bytes(kind.view()).ascii(offset % 67).input());
+            ask(Text(arena.at(0)).ascii(offset).bytes(kind.view()).ascii(offset % 67).input());
         }
     }
 }
@@ -354,8 +353,9 @@ inline void past_every_power_of_two(const Family &, const Arena &arena, unsigned
                                     Asker &asker)
 {
     Numbered ask(asker);
-    const std::string_view after[] = {"\xED\xA0\x80", "\xE1\x80"
-                                                      "A",
+    const std::string_view after[] = {"\xED\xA0\x80",
+                                      "\xE1\x80"
+                                      "A",
                                       "\xE1\x80\x80"};
     std::size_t turn = 0;
     for (std::size_t power = 8 * 1024; power <= 4 * MIB; power *= 2) {
@@ -365,15 +365,16 @@ inline void past_every_power_of_two(const Family &, const Arena &arena, unsigned
 
 // Each kind of character after each, and each kind of ill-formed sequence after
 // and before each kind of character.
-inline void each_kind_after_each(const Family &, const Arena &arena, unsigned long long, Asker &asker)
+inline void each_kind_after_each(const Family &, const Arena &arena, unsigned long long,
+                                 Asker &asker)
 {
     Numbered ask(asker);
     for (std::size_t first = 0; first < CHARACTER_KINDS; ++first) {
         for (std::size_t second = 0; second < CHARACTER_KINDS; ++second) {
             ask(Text(arena.at(0))
-                          .character(character_kind(first))
-                          .character(character_kind(second))
-                          .input());
+                    .character(character_kind(first))
+                    .character(character_kind(second))
+                    .input());
         }
         for (const Kind &kind : ill_formed_kinds()) {
             const char32_t character = character_kind(first);
@@ -501,8 +502,7 @@ struct Capacities {
 // First the capacity the input needs (well-formed: its units; ill-formed: one
 // unit a byte); then, asked in full, by turns one unit less (ill-formed: one
 // unit, or half its bytes) or 1, 17 or 4096 more.
-inline Capacities capacities(const Input &input, const utf8::Reading &required,
-                             std::size_t variant)
+inline Capacities capacities(const Input &input, const utf8::Reading &required, std::size_t variant)
 {
     const std::size_t needed = required.well_formed ? required.units : input.size;
     if (!asked_in_full(input)) {

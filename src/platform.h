@@ -24,8 +24,7 @@ inline PlatformDescription describe_platform()
 {
     PlatformDescription description = {"Windows ", "KERNEL32's MultiByteToWideChar"};
     const DWORD version = GetVersion();
-    const unsigned numbers[] = {LOBYTE(LOWORD(version)), HIBYTE(LOWORD(version)),
-                                HIWORD(version)};
+    const unsigned numbers[] = {LOBYTE(LOWORD(version)), HIBYTE(LOWORD(version)), HIWORD(version)};
     const char *const after[] = {".", ", build ", ""};
     char *at = description.name + 8;
     for (int n = 0; n < 3; ++n) {

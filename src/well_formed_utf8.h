@@ -119,7 +119,7 @@ constexpr std::size_t to_utf16(char32_t code_point, char16_t *units)
 // or ill-formed, from where.
 struct Reading {
     bool well_formed = true;
-    std::size_t units = 0;        // when well-formed; or those of the well-formed text before
+    std::size_t units = 0;         // when well-formed; or those of the well-formed text before
     std::size_t ill_formed_at = 0; // the first byte no well-formed sequence has there; the
                                    // size when the end cuts a sequence short
     std::size_t sequence_at = 0;   // where the sequence that fails began

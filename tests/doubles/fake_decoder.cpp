@@ -103,10 +103,10 @@ bool is_restricted_lead(unsigned lead)
 
 // Where the sequence being decoded lies, for the rules that depend on it.
 struct Place {
-    std::size_t at;             // its offset in the input
-    std::size_t size;           // the input's
-    std::uintptr_t address;     // its own
-    std::uintptr_t start;       // the input's
+    std::size_t at;               // its offset in the input
+    std::size_t size;             // the input's
+    std::uintptr_t address;       // its own
+    std::uintptr_t start;         // the input's
     std::size_t multibyte_before; // characters of two to four bytes before it
 };
 
@@ -123,7 +123,8 @@ bool values_unchecked(unsigned lead, const Place &place, const Rule &rule)
 bool surrogate_allowed(const Place &place, const Rule &rule)
 {
     const std::uintptr_t aligned = (place.start + 15) / 16 * 16;
-    return rule.is("surrogates") || (rule.is("surrogate_unless_last") && place.at + 3 < place.size) ||
+    return rule.is("surrogates") ||
+           (rule.is("surrogate_unless_last") && place.at + 3 < place.size) ||
            (rule.is("unaligned_prologue_lenient") && place.address < aligned) ||
            (rule.is("lenient_past_4mib") && place.at >= 4 * MIB) ||
            (rule.is("surrogates_after_64_multibyte") && place.multibyte_before >= 64);
@@ -178,8 +179,8 @@ std::size_t decode(const unsigned char *input, std::size_t size, const Rule &rul
             ran_out = true;
             return 0;
         }
-        const bool bound_only = n == 1 && is_restricted_lead(lead) &&
-                                rule.is("bound_only_after_restricted");
+        const bool bound_only =
+            n == 1 && is_restricted_lead(lead) && rule.is("bound_only_after_restricted");
         if (bound_only && !within_bound(lead, input[n])) {
             return 0;
         }

@@ -1,7 +1,7 @@
-# cmake -DWINDRES=... -DPACKAGING=<packaging folder> -DWORK=<folder> -P check_resources.cmake
+# cmake -DWINDRES=... -DMODULES=<the project's cmake folder> -DWORK=<folder> -P check_resources.cmake
 # Writes and compiles the resources of a program whose names hold a quote, a
 # backslash and letters outside ASCII, and fails unless they come out as given.
-include(${PACKAGING}/windows_resources.cmake)
+include(${MODULES}/windows_resources.cmake)
 file(REMOVE_RECURSE ${WORK})
 strict_utf8_probe_write_rc(${WORK} sample "A \"quoted\" description \\ with a backslash"
     "the product" 9.8.7 "© Ünïcode authors" "Copyright (c) 2026 © Ünïcode authors")

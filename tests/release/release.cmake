@@ -2,7 +2,7 @@
 # user would check a download. Included after windows.cmake, for its Wine.
 set(release_work ${CMAKE_CURRENT_BINARY_DIR}/release)
 set(release_dist ${release_work}/one/dist)
-set(check_release ${CMAKE_CURRENT_SOURCE_DIR}/shell/check_release)
+set(check_release ${CMAKE_CURRENT_LIST_DIR}/check_release)
 
 add_test(NAME release.reproducible
     COMMAND ${check_release} reproducible ${PROJECT_SOURCE_DIR} ${release_work})
@@ -30,3 +30,7 @@ set_tests_properties(release.checksums release.zip_runs_under_wine release.deb_r
     release.deb_lintian_clean ${release_checks} PROPERTIES FIXTURES_REQUIRED release)
 set_tests_properties(release.zip_runs_under_wine release.deb_serves_find_package
     release.zip_serves_find_package PROPERTIES ENVIRONMENT "${wine_environment}")
+# The programs the release must hold, by name.
+list(JOIN STRICT_UTF8_PROBE_PROGRAMS " " programs)
+set_property(TEST release.zip_runs_under_wine release.deb_runs APPEND PROPERTY ENVIRONMENT
+    "STRICT_UTF8_PROBE_PROGRAMS=${programs}")

@@ -195,6 +195,7 @@ const std::string REQUIRED_REFUSAL = "required: refused as ill-formed, error 111
                                      "ERROR_NO_UNICODE_TRANSLATION, nothing written past the "
                                      "capacity";
 
+// clang-format off
 const Diagnostic DIAGNOSTICS[] = {
     {"accepted_overlong_zero",
      "overlong",
@@ -262,6 +263,7 @@ const Diagnostic DIAGNOSTICS[] = {
       "    answered: 2160641 units, wrote unit 63743 as DC7F",
       "    required: 2160641 units, unit 63743 as D800, nothing written past the capacity"}},
 };
+// clang-format on
 
 class ConformanceDiagnostic : public testing::TestWithParam<Diagnostic> {};
 
@@ -358,8 +360,8 @@ TEST(Conformance, AnotherSeedAsksAnotherSampleAndNamesIt)
     ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
     Surroundings surroundings;
     surroundings.arguments = {"--seed", "7"};
-    const Outcome outcome = run_conformance(
-        setup.conformance_fake, surroundings, {"FAKE_RULE=surrogates_after_64_multibyte"});
+    const Outcome outcome = run_conformance(setup.conformance_fake, surroundings,
+                                            {"FAKE_RULE=surrogates_after_64_multibyte"});
 
     const std::vector<Result> results = results_of(outcome.output);
     ASSERT_EQ(results.size(), static_cast<std::size_t>(LINE_COUNT));

@@ -1,5 +1,5 @@
 # The resources of a Windows program: its version resource and its manifest.
-set(STRICT_UTF8_PROBE_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(STRICT_UTF8_PROBE_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR}/../packaging)
 
 # A value for a string of an .rc file, which reads \ and "" as escapes.
 function(strict_utf8_probe_rc_string out value)

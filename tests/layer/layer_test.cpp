@@ -100,9 +100,9 @@ void expect_as_the_recogniser_reads(const unsigned char *bytes, std::size_t size
     char16_t required[4];
     const utf8::Reading reading = utf8::read(bytes, size, required);
     char16_t converted[4] = {};
-    const int result = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
-                                           reinterpret_cast<const char *>(bytes),
-                                           static_cast<int>(size), converted, 4);
+    const int result =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char *>(bytes),
+                            static_cast<int>(size), converted, 4);
     if (!reading.well_formed) {
         ASSERT_EQ(result, 0) << testing::PrintToString(std::vector<int>(bytes, bytes + size));
         return;

@@ -18,10 +18,11 @@ TEST(Recogniser, ReadsEveryNamedCaseAsItsTableSays)
         units.resize(conformance::make(c, bytes.data(), units.data()));
         std::vector<char16_t> read(bytes.size());
 
-        const utf8::Reading reading = utf8::read(bytes.data(), conformance::bytes_read(c), read.data());
+        const utf8::Reading reading =
+            utf8::read(bytes.data(), conformance::bytes_read(c), read.data());
 
-        const std::string name = std::string(c.group) + " case of " +
-                                 std::to_string(conformance::size_of(c)) + " bytes";
+        const std::string name =
+            std::string(c.group) + " case of " + std::to_string(conformance::size_of(c)) + " bytes";
         ASSERT_EQ(reading.well_formed, c.units.has_value()) << name;
         if (reading.well_formed) {
             read.resize(reading.units);

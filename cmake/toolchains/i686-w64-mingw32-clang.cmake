@@ -1,13 +1,12 @@
 # Cross-builds 32-bit x86 Windows console programs with Debian's Clang and LLD,
 # against Debian's MinGW-w64 headers, runtime and GCC's libstdc++ (packages
-# clang, lld, g++-mingw-w64-i686-win32 and binutils-mingw-w64-i686).
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86)
+# clang, lld, g++-mingw-w64-i686-win32 and binutils-mingw-w64-i686): the GCC
+# toolchain's system, roots and Wine, with Clang for its compiler. binutils'
+# windres still makes the resources: llvm-windres cannot find winresrc.h.
+include(${CMAKE_CURRENT_LIST_DIR}/i686-w64-mingw32.cmake)
 
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET i686-w64-mingw32)
-# llvm-windres cannot find winresrc.h: binutils' windres makes the resources.
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 
 # Clang cannot read GCC's version folder (12-win32): it is given libstdc++'s
 # headers and libgcc's folder, found from the win32-threads GCC.
@@ -22,16 +21,4 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${gcc_folder}")
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     # The MinGW driver of LLD hands -Xlink= options to its COFF linker.
     string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -Wl,-Xlink=-timestamp:$ENV{SOURCE_DATE_EPOCH}")
-endif()
-
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Runs the cross-built programs here.
-find_program(WINE_PROGRAM wine)
-if(WINE_PROGRAM)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
 endif()

@@ -112,8 +112,8 @@ char32_t value_of(const unsigned char *bytes, std::size_t length)
 
 bool is_surrogate_sequence(const unsigned char *bytes, std::size_t size, std::size_t at)
 {
-    return at + 3 <= size && bytes[at] == 0xED && bytes[at + 1] >= 0xA0 &&
-           bytes[at + 1] <= 0xBF && (bytes[at + 2] & 0xC0U) == 0x80U;
+    return at + 3 <= size && bytes[at] == 0xED && bytes[at + 1] >= 0xA0 && bytes[at + 1] <= 0xBF &&
+           (bytes[at + 2] & 0xC0U) == 0x80U;
 }
 
 // For a fault that lets some ill-formed sequences through as characters and is
@@ -239,7 +239,8 @@ std::vector<Fault> make_faults()
         {"refuses_everything", always(well_formed)},
         {"not_answered", always([](const Asked &) { return true; })},
         {"surrogates", excusing(surrogate_where([](const Input &, std::size_t) { return true; }))},
-        {"overlong", excusing(complete_where([](const Input &input, std::size_t at, const Shape &s) {
+        {"overlong",
+         excusing(complete_where([](const Input &input, std::size_t at, const Shape &s) {
              const char32_t value = value_of(input.bytes + at, s.length);
              return !passes_value_checks(value, s.length) && value <= 0x10FFFF &&
                     !(value >= 0xD800 && value <= 0xDFFF);
@@ -247,8 +248,7 @@ std::vector<Fault> make_faults()
         {"supplementary_as_one_unit", always([](const Asked &a) {
              return units_hold(a, [](std::size_t, char16_t unit) { return is_surrogate(unit); });
          })},
-        {"top_bit_continuation",
-         excusing([](const Input &input, std::size_t at) -> std::size_t {
+        {"top_bit_continuation", excusing([](const Input &input, std::size_t at) -> std::size_t {
              const unsigned lead = input.bytes[at];
              if (lead < 0xC0 || lead > 0xF4) {
                  return 0;
@@ -261,10 +261,9 @@ std::vector<Fault> make_faults()
              }
              return passes_value_checks(value_of(input.bytes + at, length), length) ? length : 0;
          })},
-        {"five_and_six_byte_forms",
-         excusing([](const Input &input, std::size_t at) -> std::size_t {
+        {"five_and_six_byte_forms", excusing([](const Input &input, std::size_t at) -> std::size_t {
              const unsigned lead = input.bytes[at];
-             const std::size_t length = lead >= 0xF8 && lead <= 0xFB ? 5
+             const std::size_t length = lead >= 0xF8 && lead <= 0xFB   ? 5
                                         : lead >= 0xFC && lead <= 0xFD ? 6
                                                                        : 0;
              for (std::size_t n = 1; n < length; ++n) {
@@ -318,7 +317,8 @@ std::vector<Fault> make_faults()
          })},
         {"state_from_previous_call", state_from_previous_call},
         {"checks_first_character_only",
-         excusing(complete_where([](const Input &, std::size_t at, const Shape &) { return at > 0; }))},
+         excusing(
+             complete_where([](const Input &, std::size_t at, const Shape &) { return at > 0; }))},
         {"surrogate_unless_last", excusing(surrogate_where([](const Input &input, std::size_t at) {
              return at + 3 < input.size;
          }))},
@@ -406,14 +406,14 @@ std::vector<Fault> make_faults()
         {"composes", always([](const Asked &a) {
              const unsigned char composed[] = {'e', 0xCC, 0x81};
              const unsigned char *end = a.input.bytes + a.input.size;
-             return well_formed(a) &&
-                    std::search(a.input.bytes, end, std::begin(composed), std::end(composed)) != end;
+             return well_formed(a) && std::search(a.input.bytes, end, std::begin(composed),
+                                                  std::end(composed)) != end;
          })},
         // It writes U+FFFD into the whole capacity: right only for a text of U+FFFD that fits.
         {"lenient_when_short", always([](const Asked &a) {
              return converted_into(a, [&a](std::size_t capacity) {
-                 const bool all_replacement = !units_hold(
-                     a, [](std::size_t, char16_t unit) { return unit != 0xFFFD; });
+                 const bool all_replacement =
+                     !units_hold(a, [](std::size_t, char16_t unit) { return unit != 0xFFFD; });
                  return capacity < a.input.size &&
                         !(well_formed(a) && capacity == a.required.units && all_replacement);
              });
@@ -459,8 +459,8 @@ public:
         const std::size_t units = conformance::make(c, at, units_.data());
         const Input input = {at, conformance::bytes_read(c), c.length == -1};
         const utf8::Reading required = {c.units.has_value(), units};
-        const Asked asked = {input, required, units_.data(),
-                             {{conformance::capacity_for(c, units)}, 1}, false};
+        const Asked asked = {
+            input, required, units_.data(), {{conformance::capacity_for(c, units)}, 1}, false};
         return reaches_(asked);
     }
 

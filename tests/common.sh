@@ -1,11 +1,11 @@
-# shellcheck shell=bash
-# Sourced by the shell checks here (check_release, check_consumer): what each
+# shellcheck shell=bash disable=SC2034 # lenient is for the scripts that source this
+# Sourced by the shell checks (release/check_release, consumers/check_consumer): what each
 # needs. A check script's header lists its subcommands, one a line, as
 # "#   SCRIPT SUBCOMMAND ARGUMENTS...", up to its first line that is not a comment.
 
 # The tests' folder, and glibc converter configuration under which UTF-8 is
 # ISO-8859-1, which takes every byte.
-tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 lenient=$tests/fixtures/lenient-gconv
 
 # Scratch space, gone when the check ends.

@@ -18,7 +18,7 @@ add_test(NAME windows.exe_check_refuses_a_vista_import COMMAND ${check_exe}
     -DEXE=$<TARGET_FILE:imports-vista-function> -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_exe.cmake)
 set_tests_properties(windows.exe_check_refuses_a_vista_import PROPERTIES
     PASS_REGULAR_EXPRESSION "\n +KERNEL32.dll GetTickCount64\n")
-add_executable(probe-without-xp-mark ${PROJECT_SOURCE_DIR}/src/main.cpp)
+add_executable(probe-without-xp-mark ${PROJECT_SOURCE_DIR}/src/${strict-utf8-probe_entry})
 target_include_directories(probe-without-xp-mark PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_features(probe-without-xp-mark PRIVATE cxx_std_20)
 target_link_options(probe-without-xp-mark PRIVATE -static)
@@ -40,14 +40,14 @@ add_test(NAME windows.exe_stamped_from_source_date_epoch COMMAND ${CMAKE_COMMAND
     -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_stamp.cmake)
 
 add_test(NAME windows.resources_keep_quotes_and_letters COMMAND ${CMAKE_COMMAND}
-    -DWINDRES=${CMAKE_RC_COMPILER} -DPACKAGING=${PROJECT_SOURCE_DIR}/packaging
+    -DWINDRES=${CMAKE_RC_COMPILER} -DMODULES=${PROJECT_SOURCE_DIR}/cmake
     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/resources -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_resources.cmake)
 
 if(NOT STRICT_UTF8_PROBE_NATIVE_BUILD)
     message(STATUS "Windows tests left out: STRICT_UTF8_PROBE_NATIVE_BUILD is not set")
     return()
 endif()
-include(${CMAKE_CURRENT_LIST_DIR}/native_driver.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../driver/native_driver.cmake)
 native_driver(windows)
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     message(FATAL_ERROR "The Windows tests run under Wine, which is not installed")
@@ -116,11 +116,16 @@ set(faults_under_wine faithful surrogates half_pair_when_short state_from_previo
     surrogates_after_64_multibyte)
 list(TRANSFORM faults_under_wine PREPEND "Faults/*/")
 list(JOIN faults_under_wine ":" faults_under_wine)
+# Two tests, which run side by side.
 add_test(NAME windows.conformance COMMAND ${process_test_driver} ${driver_arguments}
     --conformance=$<TARGET_FILE:strict-utf8-conformance>
     --conformance-fake=$<TARGET_FILE:conformance-with-fake-platform>
     --known-faults=half_pair_when_short
-    --gtest_filter=${survey_tests}:${faults_under_wine}:-${glibc_only_tests})
+    --gtest_filter=${survey_tests}:-${glibc_only_tests})
+add_test(NAME windows.conformance_against_fakes COMMAND ${process_test_driver} ${driver_arguments}
+    --conformance=$<TARGET_FILE:strict-utf8-conformance>
+    --conformance-fake=$<TARGET_FILE:conformance-with-fake-platform>
+    --gtest_filter=${faults_under_wine})
 # prove hands its command to a shell: a bare name, from the program's folder. A
 # faithful platform, which Wine is not quite, must read as a pass.
 add_test(NAME windows.conformance_prove_reads_a_pass
@@ -132,20 +137,21 @@ add_test(NAME consumer.fetch_content_for_windows COMMAND ${check_consumer} fetch
     ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/consumer-fetch ${CMAKE_TOOLCHAIN_FILE})
 add_test(NAME consumer.check_when_cross_compiling COMMAND ${check_consumer} installed_cross
     ${STRICT_UTF8_PROBE_NATIVE_BUILD} ${CMAKE_CURRENT_BINARY_DIR}/consumer-cross ${CMAKE_TOOLCHAIN_FILE})
-# The same for another Linux: arm64, under qemu-aarch64.
+# The same for another Debian architecture: arm64, under qemu-aarch64.
 add_test(NAME consumer.check_when_cross_compiling_for_arm64 COMMAND ${check_consumer}
-    installed_cross_posix ${STRICT_UTF8_PROBE_NATIVE_BUILD} ${CMAKE_CURRENT_BINARY_DIR}/consumer-arm64
-    ${PROJECT_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake)
+    installed_cross_posix ${STRICT_UTF8_PROBE_NATIVE_BUILD} ${CMAKE_CURRENT_BINARY_DIR}/consumer-arm64 arm64)
 add_test(NAME consumer.prefix_with_both_installs COMMAND ${check_consumer} both_installs
     ${STRICT_UTF8_PROBE_NATIVE_BUILD} ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/consumer-both
     ${CMAKE_TOOLCHAIN_FILE})
 
 set_tests_properties(windows.probe windows.probe_on_fake_platform windows.conformance
-    windows.conformance_prove_reads_a_pass consumer.fetch_content_for_windows
+    windows.conformance_against_fakes windows.conformance_prove_reads_a_pass
+    consumer.fetch_content_for_windows
     consumer.check_when_cross_compiling consumer.prefix_with_both_installs
     PROPERTIES ENVIRONMENT "${wine_environment}")
 set_tests_properties(windows.probe windows.probe_on_fake_platform windows.conformance
-    consumer.check_when_cross_compiling consumer.check_when_cross_compiling_for_arm64
+    windows.conformance_against_fakes consumer.check_when_cross_compiling
+    consumer.check_when_cross_compiling_for_arm64
     consumer.prefix_with_both_installs PROPERTIES FIXTURES_REQUIRED native_build)
 set_property(TEST windows.conformance_prove_reads_a_pass APPEND PROPERTY ENVIRONMENT
     FAKE_RULE=faithful)
