@@ -1,5 +1,5 @@
 # shellcheck shell=bash disable=SC2034 # lenient is for the scripts that source this
-# Sourced by the shell checks (release/check_release, consumers/check_consumer): what each
+# Sourced by the shell checks (release/check_release, docs/check_examples): what each
 # needs. A check script's header lists its subcommands, one a line, as
 # "#   SCRIPT SUBCOMMAND ARGUMENTS...", up to its first line that is not a comment.
 

@@ -132,27 +132,61 @@ add_test(NAME windows.conformance_prove_reads_a_pass
     COMMAND ${STRICT_UTF8_PROBE_PROVE} --exec ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE_NAME:conformance-with-fake-platform>
     WORKING_DIRECTORY $<TARGET_FILE_DIR:conformance-with-fake-platform>)
 
-# Another CMake project, cross-compiling for Windows, taking the probe in.
-add_test(NAME consumer.fetch_content_for_windows COMMAND ${check_consumer} fetch
-    ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/consumer-fetch ${CMAKE_TOOLCHAIN_FILE})
-add_test(NAME consumer.check_when_cross_compiling COMMAND ${check_consumer} installed_cross
-    ${STRICT_UTF8_PROBE_NATIVE_BUILD} ${CMAKE_CURRENT_BINARY_DIR}/consumer-cross ${CMAKE_TOOLCHAIN_FILE})
-# The same for another Debian architecture: arm64, under qemu-aarch64.
-add_test(NAME consumer.check_when_cross_compiling_for_arm64 COMMAND ${check_consumer}
-    installed_cross_posix ${STRICT_UTF8_PROBE_NATIVE_BUILD} ${CMAKE_CURRENT_BINARY_DIR}/consumer-arm64 arm64)
-add_test(NAME consumer.prefix_with_both_installs COMMAND ${check_consumer} both_installs
-    ${STRICT_UTF8_PROBE_NATIVE_BUILD} ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/consumer-both
-    ${CMAKE_TOOLCHAIN_FILE})
+# Another CMake project, cross-compiling for Windows, taking the probe in:
+# from the checkout; given the native install, with and without an emulator,
+# and as a C project; for arm64 under qemu; and one prefix with both installs.
+set(work ${CMAKE_CURRENT_BINARY_DIR}/consumers)
+set(cross -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
+set(lenient GCONV_PATH=${PROJECT_SOURCE_DIR}/tests/fixtures/lenient-gconv)
+consumer_test(fetch_content_for_windows fetch_content CHECKED ENVIRONMENT ${wine_environment}
+    OPTIONS ${cross} -DSTRICT_UTF8_PROBE_SOURCE=${PROJECT_SOURCE_DIR}
+        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DEXPECT_ANSWER=TRUE
+    CHECK -DWINDOWS=ON SAYS "${check_says} - yes")
+consumer_install(native_prefix ${work}/native ${STRICT_UTF8_PROBE_NATIVE_BUILD})
+set_tests_properties(consumer.native_prefix PROPERTIES FIXTURES_REQUIRED native_build)
+consumer_cross_test(check_when_cross_compiling ${work}/native consumer.native_prefix
+    ${CMAKE_TOOLCHAIN_FILE} ${wine_environment})
+consumer_test(check_when_cross_compiling_without_emulator without_emulator
+    FIXTURES consumer.native_prefix OPTIONS ${cross} -DCMAKE_PREFIX_PATH=${work}/native -DEXPECT_ANSWER=
+    SAYS "${check_says} - cannot tell: cross-compiling, and no CMAKE_CROSSCOMPILING_EMULATOR runs the target's programs; give the answer with -DSTRICT_UTF8_CONVERSION_REFUSES_NON_UTF8=TRUE or -DSTRICT_UTF8_CONVERSION_REFUSES_NON_UTF8=FALSE")
+consumer_test(check_of_a_c_project_needs_cxx c_only FIXTURES consumer.native_prefix
+    OPTIONS ${cross} -DCMAKE_PREFIX_PATH=${work}/native -DCMAKE_C_COMPILER=i686-w64-mingw32-gcc-win32
+    REFUSED "strict_utf8_probe_check: CXX needs to be enabled before use"
+    NEVER_SAYS "Checking whether strict UTF-8")
+# For another Debian architecture: arm64, under qemu-aarch64, which hands the
+# environment to the target's C library.
+set(arm64 -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/debian-cross.cmake
+    -DSTRICT_UTF8_PROBE_DEBIAN_ARCH=arm64 -DCMAKE_PREFIX_PATH=${work}/native
+    -DEXPECT_PROBE=${work}/native/bin/strict-utf8-probe)
+consumer_test(check_when_cross_compiling_for_arm64 find_package FIXTURES consumer.native_prefix
+    OPTIONS ${arm64} -DEXPECT_ANSWER=TRUE SAYS "${check_says} - yes")
+consumer_test(check_when_cross_compiling_for_arm64_lenient find_package
+    FIXTURES consumer.native_prefix ENVIRONMENT ${lenient}
+    OPTIONS ${arm64} -DEXPECT_ANSWER=FALSE SAYS "${check_says} - no")
+# A native build refuses the Windows install alone; given both, each build
+# takes the programs that run for it.
+consumer_install(windows_prefix ${work}/windows ${PROJECT_BINARY_DIR})
+consumer_test(windows_package_refused_natively find_package FIXTURES consumer.windows_prefix
+    OPTIONS -DCMAKE_PREFIX_PATH=${work}/windows
+    REFUSED "its programs are for Windows (x86); this build runs on Linux (x86_64)")
+consumer_install(both_prefix ${work}/both ${PROJECT_BINARY_DIR} ${STRICT_UTF8_PROBE_NATIVE_BUILD})
+set_tests_properties(consumer.both_prefix PROPERTIES FIXTURES_REQUIRED native_build)
+consumer_test(prefix_with_both_installs_native find_package CHECKED FIXTURES consumer.both_prefix
+    OPTIONS -DCMAKE_PREFIX_PATH=${work}/both -DCMAKE_BUILD_TYPE=MinSizeRel -DEXPECT_ANSWER=TRUE
+        -DEXPECT_PROBE=${work}/both/bin/strict-utf8-probe
+    CHECK -DTESTS=pass "-DLOGGED=exited 0, having written:" SAYS "${check_says} - yes")
+consumer_test(prefix_with_both_installs_cross find_package CHECKED FIXTURES consumer.both_prefix
+    ENVIRONMENT ${wine_environment}
+    OPTIONS ${cross} -DCMAKE_PREFIX_PATH=${work}/both -DEXPECT_ANSWER=TRUE
+        -DEXPECT_PROBE=${work}/both/bin/strict-utf8-probe.exe
+    CHECK -DTESTS=pass -DRUNS=emulated "-DLOGGED=exited 0, having written:"
+    SAYS "${check_says} - yes")
 
 set_tests_properties(windows.probe windows.probe_on_fake_platform windows.conformance
     windows.conformance_against_fakes windows.conformance_prove_reads_a_pass
-    consumer.fetch_content_for_windows
-    consumer.check_when_cross_compiling consumer.prefix_with_both_installs
     PROPERTIES ENVIRONMENT "${wine_environment}")
 set_tests_properties(windows.probe windows.probe_on_fake_platform windows.conformance
-    windows.conformance_against_fakes consumer.check_when_cross_compiling
-    consumer.check_when_cross_compiling_for_arm64
-    consumer.prefix_with_both_installs PROPERTIES FIXTURES_REQUIRED native_build)
+    windows.conformance_against_fakes PROPERTIES FIXTURES_REQUIRED native_build)
 set_property(TEST windows.conformance_prove_reads_a_pass APPEND PROPERTY ENVIRONMENT
     FAKE_RULE=faithful)
 

@@ -1,0 +1,27 @@
+# After the build, in its folder: the consumer's one test passes and is its only
+# one; the probe was compiled without GNU extensions; the consumer's install
+# holds only its own file. Cross-compiling for Windows (-DWINDOWS=ON), the
+# probe is an .exe, and the test runs it under the emulator.
+include(${CMAKE_CURRENT_LIST_DIR}/../expect.cmake)
+expect_tests(pass)
+test_commands(commands)
+list(LENGTH commands count)
+expect_equal("the number of the consumer's tests" ${count} 1)
+if(WINDOWS)
+    if(NOT EXISTS _deps/strict-utf8-probe-build/strict-utf8-probe.exe)
+        message(FATAL_ERROR "consumer: no strict-utf8-probe.exe was built")
+    endif()
+    if(NOT commands MATCHES "wine.*strict-utf8-probe.exe")
+        message(FATAL_ERROR "consumer: its test does not run the .exe under its emulator: ${commands}")
+    endif()
+endif()
+file(READ compile_commands.json compile_commands)
+if(compile_commands MATCHES "-std=gnu\\+\\+")
+    message(FATAL_ERROR "consumer: the probe is compiled with GNU extensions")
+endif()
+file(REMOVE_RECURSE prefix)
+execute_process(COMMAND ${CMAKE_COMMAND} --install . --prefix prefix OUTPUT_QUIET
+    COMMAND_ERROR_IS_FATAL ANY)
+file(GLOB_RECURSE installed RELATIVE ${CMAKE_CURRENT_BINARY_DIR}/prefix ${CMAKE_CURRENT_BINARY_DIR}/prefix/*)
+expect_equal("what the consumer's install holds" "${installed}" "share/consumer/CMakeLists.txt")
+message(STATUS "${DONE}")

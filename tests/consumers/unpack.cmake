@@ -1,0 +1,10 @@
+# Unpacks ARCHIVE, a .zip or a .deb (whose files are in its data.tar.*), into
+# FOLDER, made anew.
+#   cmake -DARCHIVE=FILE -DFOLDER=DIR -P unpack.cmake
+file(REMOVE_RECURSE ${FOLDER})
+file(ARCHIVE_EXTRACT INPUT ${ARCHIVE} DESTINATION ${FOLDER})
+file(GLOB data ${FOLDER}/data.tar.*)
+if(data)
+    file(ARCHIVE_EXTRACT INPUT ${data} DESTINATION ${FOLDER})
+    file(REMOVE ${data} ${FOLDER}/control.tar.xz ${FOLDER}/control.tar.zst ${FOLDER}/debian-binary)
+endif()
