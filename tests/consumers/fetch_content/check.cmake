@@ -4,9 +4,10 @@
 # probe is an .exe, and the test runs it under the emulator.
 include(${CMAKE_CURRENT_LIST_DIR}/../expect.cmake)
 expect_tests(pass)
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} -N OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "Test +#[0-9]+: [^\n]*" tests "${listing}")
+expect_equal("the consumer's tests" "${tests}" "Test #1: strict_utf8_conversion")
 test_commands(commands)
-list(LENGTH commands count)
-expect_equal("the number of the consumer's tests" ${count} 1)
 if(WINDOWS)
     if(NOT EXISTS _deps/strict-utf8-probe-build/strict-utf8-probe.exe)
         message(FATAL_ERROR "consumer: no strict-utf8-probe.exe was built")
