@@ -131,5 +131,5 @@ function(consumer_unpack name archive folder fixture)
     add_test(NAME consumer.${name} COMMAND ${CMAKE_COMMAND} -DARCHIVE=${archive} -DFOLDER=${folder}
         -P ${consumers}/unpack.cmake)
     set_tests_properties(consumer.${name} PROPERTIES FIXTURES_SETUP consumer.${name}
-        FIXTURES_REQUIRED ${fixture})
+        FIXTURES_REQUIRED ${fixture} ENVIRONMENT LC_ALL=C.UTF-8)
 endfunction()
