@@ -7,7 +7,7 @@
 NATIVE_BUILD=(cmake=cmake ninja-build=ninja "g++=g++")
 # prove reads the survey's TAP as a CI reporter would.
 NATIVE_TESTS=(clang=clang++ libgtest-dev=/usr/include/gtest/gtest.h perl=prove)
-# npm, which fetches the newest CMake release for the consumer tests (tests/newest-cmake).
+# npm, which fetches the newest CMake release for the consumer tests (tests/consumers/newest-cmake).
 NEWEST_CMAKE=(npm=npm)
 # The checks of the project's own files: its formatting, and its shell scripts.
 CHECKS=(clang-format=clang-format shellcheck=shellcheck)
