@@ -20,6 +20,8 @@ endfunction()
 
 # The check's status line, with its answer, for STRICT_UTF8_CONVERSION_REFUSES_NON_UTF8.
 set(check_says "Checking whether strict UTF-8 conversion refuses text that is not UTF-8 (STRICT_UTF8_CONVERSION_REFUSES_NON_UTF8)")
+# A platform made lenient: glibc configured so that UTF-8 is ISO-8859-1.
+set(consumer_lenient GCONV_PATH=${CMAKE_CURRENT_LIST_DIR}/../fixtures/lenient-gconv)
 # What the last step prints where every step before it succeeded.
 set(consumer_done "consumer: every step as expected")
 
@@ -84,13 +86,12 @@ endfunction()
 # components; a project of no language.
 function(consumer_tests_of_package tag prefix fixture)
     set(find -DCMAKE_PREFIX_PATH=${prefix} -DEXPECT_PROBE=${prefix}/bin/strict-utf8-probe)
-    set(lenient GCONV_PATH=${PROJECT_SOURCE_DIR}/tests/fixtures/lenient-gconv)
     list(JOIN STRICT_UTF8_PROBE_PROGRAMS ", " programs)
     consumer_test(${tag}_find_package find_package CHECKED FIXTURES ${fixture}
         OPTIONS ${find} -DEXPECT_ANSWER=TRUE
         CHECK -DTESTS=pass "-DLOGGED=exited 0, having written:" SAYS "${check_says} - yes")
     consumer_test(${tag}_find_package_lenient find_package CHECKED FIXTURES ${fixture}
-        OPTIONS ${find} -DEXPECT_ANSWER=FALSE ENVIRONMENT ${lenient}
+        OPTIONS ${find} -DEXPECT_ANSWER=FALSE ENVIRONMENT ${consumer_lenient}
         CHECK -DTESTS=fail "-DLOGGED=exited 255, having written:" SAYS "${check_says} - no")
     consumer_test(${tag}_find_in_subdirectory find_in_subdirectory FIXTURES ${fixture}
         OPTIONS ${find} -DEXPECT_ANSWER=TRUE SAYS "${check_says} - yes")
@@ -99,7 +100,8 @@ function(consumer_tests_of_package tag prefix fixture)
     consumer_test(${tag}_check_quiet find_package FIXTURES ${fixture}
         OPTIONS ${find} -DEXPECT_ANSWER=TRUE -DCMAKE_REQUIRED_QUIET=ON
         NEVER_SAYS "Checking whether strict UTF-8")
-    consumer_test(${tag}_check_answer_given find_package FIXTURES ${fixture} ENVIRONMENT ${lenient}
+    consumer_test(${tag}_check_answer_given find_package FIXTURES ${fixture}
+        ENVIRONMENT ${consumer_lenient}
         OPTIONS ${find} -DEXPECT_ANSWER=TRUE -DSTRICT_UTF8_CONVERSION_REFUSES_NON_UTF8=TRUE
         NEVER_SAYS "Checking whether strict UTF-8")
     consumer_test(${tag}_version_2_refused version_2 FIXTURES ${fixture} OPTIONS ${find}
@@ -120,7 +122,7 @@ function(consumer_cross_test name prefix fixture toolchain)
     consumer_test(${name} find_package CHECKED FIXTURES ${fixture}
         OPTIONS -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_PREFIX_PATH=${prefix}
             -DEXPECT_PROBE=${prefix}/bin/strict-utf8-probe -DEXPECT_ANSWER=TRUE
-        ENVIRONMENT ${ARGN} GCONV_PATH=${PROJECT_SOURCE_DIR}/tests/fixtures/lenient-gconv
+        ENVIRONMENT ${ARGN} ${consumer_lenient}
         CHECK -DTESTS=fail -DRUNS=directly "-DLOGGED=the probe built for the target exited 0"
         SAYS "${check_says} - yes")
 endfunction()

@@ -17,6 +17,16 @@ function(expect_answer variable)
     expect_equal("the check's answer in ${variable}" "${${variable}}" "${EXPECT_ANSWER}")
 endfunction()
 
+# take_in_and_check(): the package found and the check asked, with the lines
+# the README shows; the check's answer is EXPECT_ANSWER.
+# CMAKE_FIND_ROOT_PATH_BOTH: a package of build tools, found outside a
+# cross-compiling toolchain's root too.
+macro(take_in_and_check)
+    find_package(strict-utf8-probe 1.0 CONFIG REQUIRED CMAKE_FIND_ROOT_PATH_BOTH)
+    strict_utf8_probe_check(STRICT_UTF8_CONVERSION_REFUSES_NON_UTF8)
+    expect_answer(STRICT_UTF8_CONVERSION_REFUSES_NON_UTF8)
+endmacro()
+
 # expect_probe(): the probe's target is EXPECT_PROBE.
 function(expect_probe)
     get_target_property(imported strict-utf8-probe::strict-utf8-probe IMPORTED)
@@ -45,10 +55,26 @@ function(expect_tests outcome)
     message(STATUS "consumer: its tests ${outcome}, as expected")
 endfunction()
 
-# test_commands(OUT): the command lines of the consumer's tests, as CTest shows them.
-function(test_commands out)
+# consumer_tests(NAMES COMMANDS): the consumer's tests, by name, and their
+# command lines, as CTest lists them.
+function(consumer_tests names commands)
     execute_process(COMMAND ${CMAKE_CTEST_COMMAND} -N -V OUTPUT_VARIABLE listing
         COMMAND_ERROR_IS_FATAL ANY)
-    string(REGEX MATCHALL "Test command: [^\n]*" commands "${listing}")
-    set(${out} "${commands}" PARENT_SCOPE)
+    string(REGEX MATCHALL "Test +#[0-9]+: [^\n]*" found_names "${listing}")
+    string(REGEX MATCHALL "Test command: [^\n]*" found_commands "${listing}")
+    set(${names} "${found_names}" PARENT_SCOPE)
+    set(${commands} "${found_commands}" PARENT_SCOPE)
+endfunction()
+
+# expect_probe_runs(directly|emulated): the consumer's test runs the probe as
+# it is (the build machine's, in a cross build), or the .exe under the emulator.
+function(expect_probe_runs how)
+    consumer_tests(names commands)
+    if(how STREQUAL "directly" AND (NOT commands MATCHES "^Test command: [^ ].*/bin/strict-utf8-probe$"
+            OR commands MATCHES "wine"))
+        message(FATAL_ERROR "consumer: the build machine's probe does not run as it is: ${commands}")
+    elseif(how STREQUAL "emulated" AND NOT commands MATCHES "wine.*strict-utf8-probe.exe")
+        message(FATAL_ERROR "consumer: its test does not run the .exe under its emulator: ${commands}")
+    endif()
+    message(STATUS "consumer: its test runs the probe ${how}, as expected")
 endfunction()

@@ -137,7 +137,6 @@ add_test(NAME windows.conformance_prove_reads_a_pass
 # and as a C project; for arm64 under qemu; and one prefix with both installs.
 set(work ${CMAKE_CURRENT_BINARY_DIR}/consumers)
 set(cross -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
-set(lenient GCONV_PATH=${PROJECT_SOURCE_DIR}/tests/fixtures/lenient-gconv)
 consumer_test(fetch_content_for_windows fetch_content CHECKED ENVIRONMENT ${wine_environment}
     OPTIONS ${cross} -DSTRICT_UTF8_PROBE_SOURCE=${PROJECT_SOURCE_DIR}
         -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DEXPECT_ANSWER=TRUE
@@ -161,7 +160,7 @@ set(arm64 -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/debian-c
 consumer_test(check_when_cross_compiling_for_arm64 find_package FIXTURES consumer.native_prefix
     OPTIONS ${arm64} -DEXPECT_ANSWER=TRUE SAYS "${check_says} - yes")
 consumer_test(check_when_cross_compiling_for_arm64_lenient find_package
-    FIXTURES consumer.native_prefix ENVIRONMENT ${lenient}
+    FIXTURES consumer.native_prefix ENVIRONMENT ${consumer_lenient}
     OPTIONS ${arm64} -DEXPECT_ANSWER=FALSE SAYS "${check_says} - no")
 # A native build refuses the Windows install alone; given both, each build
 # takes the programs that run for it.

@@ -6,12 +6,8 @@
 # under the emulator.
 include(${CMAKE_CURRENT_LIST_DIR}/../expect.cmake)
 expect_tests(${TESTS})
-test_commands(commands)
-if(RUNS STREQUAL "directly" AND (NOT commands MATCHES "^Test command: [^ ].*/bin/strict-utf8-probe$"
-        OR commands MATCHES "wine"))
-    message(FATAL_ERROR "consumer: the build machine's probe does not run as it is: ${commands}")
-elseif(RUNS STREQUAL "emulated" AND NOT commands MATCHES "wine.*strict-utf8-probe.exe")
-    message(FATAL_ERROR "consumer: its test does not run the .exe under its emulator: ${commands}")
+if(RUNS)
+    expect_probe_runs(${RUNS})
 endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} . OUTPUT_VARIABLE output ERROR_VARIABLE output
