@@ -5,6 +5,8 @@
 # manner of CMake's own checks: the status line names the variable and
 # CMAKE_REQUIRED_QUIET silences it; a variable already defined, normal or
 # cached, is kept and nothing runs; what the probe said goes to CMake's log.
+# A probe that could not ask the platform answers FALSE, and the status line
+# gives the reason it wrote.
 # It never takes the build machine's answer for the target's: it runs an
 # installed probe only where that is the target's, and otherwise builds the
 # probe's source for the target (CXX must be enabled) and runs it, under
@@ -100,6 +102,19 @@ function(_strict_utf8_probe_log text)
     endif()
 endfunction()
 
+# Logs a run of the probe, RAN saying which: its status and what it wrote, on
+# standard error too where it wrote anything there.
+function(_strict_utf8_probe_log_run ran status output errors)
+    set(text "${ran} exited ${status}, having written:\n${output}")
+    if(NOT errors STREQUAL "")
+        if(NOT text MATCHES "\n$")
+            string(APPEND text "\n")
+        endif()
+        string(APPEND text "and on standard error:\n${errors}")
+    endif()
+    _strict_utf8_probe_log("${text}")
+endfunction()
+
 function(strict_utf8_probe_check result)
     if(CMAKE_SCRIPT_MODE_FILE)
         message(FATAL_ERROR "strict_utf8_probe_check() checks a build's target: it cannot run "
@@ -130,10 +145,11 @@ the target's programs")
         if(CMAKE_CROSSCOMPILING)
             set(command ${CMAKE_CROSSCOMPILING_EMULATOR} ${probe})
         endif()
-        execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_QUIET)
+        execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE output
+            ERROR_VARIABLE errors)
         list(JOIN command " " command)
-        _strict_utf8_probe_log("Checking ${check}: ${command} exited ${status}, having \
-written:\n${output}")
+        _strict_utf8_probe_log_run("Checking ${check}: ${command}" "${status}" "${output}"
+            "${errors}")
     else()
         _strict_utf8_probe_sources(source)
         set(sources probe.cpp)
@@ -155,10 +171,11 @@ written:\n${output}")
             CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${source}"
             CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
             LINK_OPTIONS ${link_options} LINK_LIBRARIES ${libraries}
-            COMPILE_OUTPUT_VARIABLE compiled RUN_OUTPUT_STDOUT_VARIABLE output)
+            COMPILE_OUTPUT_VARIABLE compiled RUN_OUTPUT_STDOUT_VARIABLE output
+            RUN_OUTPUT_STDERR_VARIABLE errors)
         if(built)
-            _strict_utf8_probe_log("Checking ${check}: the probe built for the target \
-exited ${status}, having written:\n${output}")
+            _strict_utf8_probe_log_run("Checking ${check}: the probe built for the target"
+                "${status}" "${output}" "${errors}")
         else()
             set(answer "cannot tell: the probe does not build for the target")
             _strict_utf8_probe_log("Checking ${check}: the probe did not build:\n${compiled}")
@@ -175,6 +192,13 @@ exited ${status}, having written:\n${output}")
     elseif(verdict STREQUAL "NG" AND NOT status EQUAL 0)
         set(${result} FALSE CACHE INTERNAL "${description}")
         set(answer no)
+        # An NG that never reached the conversion says why on a line of its own;
+        # anything else on standard error (an emulator's chatter) is the log's alone.
+        set(line "strict-utf8-probe: (the platform could not be asked: ")
+        string(APPEND line "error [0-9]+( \\([A-Z0-9_]+\\))?)")
+        if(errors MATCHES "(^|\n)${line}\r?(\n|$)")
+            string(APPEND answer ": ${CMAKE_MATCH_2}")
+        endif()
     else()
         set(answer "cannot tell: the probe said '${verdict}' with status ${status}; give \
 the answer with -D${result}=TRUE or -D${result}=FALSE")

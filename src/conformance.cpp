@@ -2,14 +2,19 @@
 // of ill-formed UTF-8 and of the well-formed text around it, and about families
 // of inputs made from the definition (src/conformance_families.h), measuring
 // and converting each, and reports each case and each family against what
-// Unicode requires, as TAP. Exits 0 when every answer is as Unicode requires,
-// 1 otherwise, and 2 on a command line it does not take.
+// Unicode requires, as TAP. Exits 0 when every answer is as Unicode requires
+// and the whole report was written, 1 when an answer is not, 2 on a command
+// line it does not take, and 3 when it could not run whole or its report could
+// not be written whole.
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "conformance_cases.h"
 #include "conformance_families.h"
@@ -41,34 +46,70 @@ constexpr bool well_made(const Case &c)
 static_assert(std::all_of(std::begin(conformance::CASES), std::end(conformance::CASES), well_made),
               "a case reads past its bytes, is given a buffer large enough, or expects UNWRITTEN");
 
-// Where inputs are made, what Unicode requires of them, and what the platform writes.
-unsigned char arena_storage[conformance::ARENA_STORAGE];
-char16_t required_units[conformance::ARENA_SIZE];
-Utf16Unit buffer[conformance::ARENA_SIZE + conformance::ROOMY + GUARD];
+// The exit statuses.
+constexpr int AS_REQUIRED = 0;
+constexpr int NOT_AS_REQUIRED = 1;
+constexpr int COMMAND_LINE_REFUSED = 2;
+constexpr int NOT_WHOLE = 3;
 
-// The output goes through fwrite alone: in C++ MinGW-w64 replaces msvcrt's
-// printf with its own, which would add 30 KiB and a dozen imports to the .exe.
+// Where inputs are made, what Unicode requires of them, and what the platform
+// writes: had at run time, so that a memory limit is met with a message rather
+// than by the kernel refusing to start the program.
+constexpr std::size_t BUFFER_UNITS = conformance::ARENA_SIZE + conformance::ROOMY + GUARD;
+constexpr std::size_t MEMORY_NEEDED = conformance::ARENA_SIZE * sizeof(char16_t) +
+                                      BUFFER_UNITS * sizeof(Utf16Unit) + conformance::ARENA_STORAGE;
+char16_t *required_units = nullptr;
+Utf16Unit *buffer = nullptr;
+unsigned char *arena_storage = nullptr;
+
 // What a family finds wrong is kept in a note until its line is written.
 struct Note {
     char text[1536];
     std::size_t size = 0;
 };
-Note *noting = nullptr;
 
-void put(std::string_view text)
-{
-    if (noting == nullptr) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return;
+// Where the report goes: a stream, whose first failed write it remembers with
+// its errno, or a note. The output goes through fwrite alone: in C++ MinGW-w64
+// replaces msvcrt's printf with its own, which would add 30 KiB and a dozen
+// imports to the .exe.
+class Sink {
+public:
+    explicit Sink(std::FILE *stream) : stream_(stream) {}
+    explicit Sink(Note &note) : note_(&note) {}
+
+    void put(std::string_view text)
+    {
+        if (note_ != nullptr) {
+            const std::size_t room = sizeof note_->text - note_->size;
+            std::memcpy(note_->text + note_->size, text.data(), std::min(room, text.size()));
+            note_->size += std::min(room, text.size());
+        } else if (error_ == 0 &&
+                   std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) {
+            failed();
+        }
     }
-    const std::size_t room = sizeof noting->text - noting->size;
-    std::memcpy(noting->text + noting->size, text.data(), std::min(room, text.size()));
-    noting->size += std::min(room, text.size());
-}
+    // Writes out what the stream holds; false where anything written to it was lost.
+    bool flush()
+    {
+        if (error_ == 0 && (std::fflush(stream_) != 0 || std::ferror(stream_) != 0)) {
+            failed();
+        }
+        return error_ == 0;
+    }
+    bool lost() const { return error_ != 0; }
+    int error() const { return error_; }
+
+private:
+    void failed() { error_ = errno != 0 ? errno : EIO; }
+
+    std::FILE *stream_ = nullptr;
+    Note *note_ = nullptr;
+    int error_ = 0;
+};
 
 // Written by hand, as the seed is read: <charconv>'s 64-bit forms would add
 // more to the 32-bit .exe than the survey's own code.
-void put_decimal(unsigned long long value)
+void put_decimal(Sink &out, unsigned long long value)
 {
     char digits[20];
     std::size_t start = sizeof digits;
@@ -76,7 +117,7 @@ void put_decimal(unsigned long long value)
         digits[--start] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    put({digits + start, sizeof digits - start});
+    out.put({digits + start, sizeof digits - start});
 }
 
 // A plain decimal number that fits, or false.
@@ -86,7 +127,8 @@ bool read_decimal(std::string_view digits, unsigned long long &value)
     value = 0;
     for (const char digit : digits) {
         const unsigned next = static_cast<unsigned>(digit - '0');
-        if (next > 9 || value > (MOST - next) / 10) {
+        // Constant divisors alone: a 32-bit build would call libgcc for any other.
+        if (next > 9 || value > MOST / 10 || (value == MOST / 10 && next > MOST % 10)) {
             return false;
         }
         value = value * 10 + next;
@@ -95,13 +137,13 @@ bool read_decimal(std::string_view digits, unsigned long long &value)
 }
 
 // Upper-case hex in exactly `width` digits.
-void put_hex(unsigned value, int width)
+void put_hex(Sink &out, unsigned value, int width)
 {
     char digits[8];
     for (int n = width - 1; n >= 0; --n, value >>= 4U) {
         digits[n] = "0123456789ABCDEF"[value & 0xFU];
     }
-    put({digits, static_cast<std::size_t>(width)});
+    out.put({digits, static_cast<std::size_t>(width)});
 }
 
 // A run longer than LONG_RUN shows as its first and last SHOWN_AT_EACH_END
@@ -111,62 +153,48 @@ constexpr std::size_t LONG_RUN = 3 * SHOWN_AT_EACH_END;
 
 // Items in hex, each after a space; a long run abbreviated.
 template <class Item, class PutItem>
-void put_run(const Item *items, std::size_t count, PutItem put_item)
+void put_run(Sink &out, const Item *items, std::size_t count, PutItem put_item)
 {
     for (std::size_t n = 0; n < count; ++n) {
         if (count > LONG_RUN && n == SHOWN_AT_EACH_END) {
-            put(" ...");
+            out.put(" ...");
             n = count - SHOWN_AT_EACH_END;
         }
-        put(" ");
+        out.put(" ");
         put_item(items[n]);
     }
 }
 
-void put_bytes(const unsigned char *bytes, std::size_t count)
+void put_bytes(Sink &out, const unsigned char *bytes, std::size_t count)
 {
-    put_run(bytes, count, [](unsigned char byte) { put_hex(byte, 2); });
+    put_run(out, bytes, count, [&out](unsigned char byte) { put_hex(out, byte, 2); });
 }
 
 // A unit not written shows as ----.
-template <class Unit> void put_unit_values(const Unit *units, std::size_t count)
+template <class Unit> void put_unit_values(Sink &out, const Unit *units, std::size_t count)
 {
-    put_run(units, count, [](Unit unit) {
+    put_run(out, units, count, [&out](Unit unit) {
         if (unit == UNWRITTEN) {
-            put("----");
+            out.put("----");
         } else {
-            put_hex(unit, 4);
+            put_hex(out, unit, 4);
         }
     });
 }
 
-void put_units(std::size_t count)
+void put_units(Sink &out, std::size_t count)
 {
-    put_decimal(count);
-    put(count == 1 ? " unit" : " units");
+    put_decimal(out, count);
+    out.put(count == 1 ? " unit" : " units");
 }
 
-struct ErrorName {
-    std::uint32_t code;
-    std::string_view name;
-};
-
-constexpr ErrorName ERROR_NAMES[] = {
-    {ERROR_INVALID_PARAMETER, "ERROR_INVALID_PARAMETER"},
-    {ERROR_INSUFFICIENT_BUFFER, "ERROR_INSUFFICIENT_BUFFER"},
-    {ERROR_INVALID_FLAGS, "ERROR_INVALID_FLAGS"},
-    {ERROR_NO_UNICODE_TRANSLATION, "ERROR_NO_UNICODE_TRANSLATION"},
-};
-
-void put_error(std::uint32_t error)
+void put_error(Sink &out, std::uint32_t error)
 {
-    put("error ");
-    put_decimal(error);
-    for (const ErrorName &known : ERROR_NAMES) {
-        if (known.code == error) {
-            put(" ");
-            put(known.name);
-        }
+    out.put("error ");
+    put_decimal(out, error);
+    if (*error_name(error) != '\0') {
+        out.put(" ");
+        out.put(error_name(error));
     }
 }
 
@@ -176,6 +204,16 @@ struct Reply {
     std::uint32_t error = 0;
 };
 
+// What the platform made of the calls as a whole: whether it answered any (a
+// count, or a refusal of the text or for lack of room), the first reason it
+// gave for not answering, and how many calls it had no memory for.
+struct Tally {
+    bool answered_any = false;
+    std::uint32_t first_unanswered = 0;
+    std::size_t without_memory = 0;
+};
+Tally tally;
+
 Reply call(const Input &input, Utf16Unit *output, std::size_t capacity)
 {
     // A call that succeeds leaves the last error as it was.
@@ -184,7 +222,15 @@ Reply call(const Input &input, Utf16Unit *output, std::size_t capacity)
                                            reinterpret_cast<const char *>(input.bytes),
                                            input.to_terminator ? -1 : static_cast<int>(input.size),
                                            output, static_cast<int>(capacity));
-    return {result, result == 0 ? GetLastError() : 0};
+    const Reply reply = {result, result == 0 ? GetLastError() : 0};
+    if (result != 0 || reply.error == ERROR_NO_UNICODE_TRANSLATION ||
+        reply.error == ERROR_INSUFFICIENT_BUFFER) {
+        tally.answered_any = true;
+    } else if (tally.first_unanswered == 0) {
+        tally.first_unanswered = reply.error;
+    }
+    tally.without_memory += reply.error == ERROR_NOT_ENOUGH_MEMORY ? 1 : 0;
+    return reply;
 }
 
 // A conversion into capacity units: what it is to write filled with UNWRITTEN
@@ -237,20 +283,20 @@ bool as_required(const utf8::Reading &required, const Input &input, std::size_t 
 }
 
 // The units, a refusal and its reason, or for any other error, no answer at all.
-void put_reply(const Reply &reply)
+void put_reply(Sink &out, const Reply &reply)
 {
     if (reply.result != 0) {
-        put_units(static_cast<std::size_t>(reply.result));
+        put_units(out, static_cast<std::size_t>(reply.result));
         return;
     }
     if (reply.error == ERROR_NO_UNICODE_TRANSLATION) {
-        put("refused as ill-formed, ");
+        out.put("refused as ill-formed, ");
     } else if (reply.error == ERROR_INSUFFICIENT_BUFFER) {
-        put("refused for lack of room, ");
+        out.put("refused for lack of room, ");
     } else {
-        put("not answered, ");
+        out.put("not answered, ");
     }
-    put_error(reply.error);
+    put_error(out, reply.error);
 }
 
 // What a conversion wrote within its capacity, and the first unit of that
@@ -270,96 +316,97 @@ Written written_by(const Reply &reply, std::size_t capacity, const utf8::Reading
 
 // What the conversion wrote: the units, or for a long text the first one wrong;
 // and anything past the capacity.
-void put_written(const Reply &reply, std::size_t capacity, const utf8::Reading &required)
+void put_written(Sink &out, const Reply &reply, std::size_t capacity, const utf8::Reading &required)
 {
     const Written written = written_by(reply, capacity, required);
     if (written.count > LONG_RUN && written.first_wrong < written.count) {
-        put(", wrote unit ");
-        put_decimal(written.first_wrong);
-        put(" as");
-        put_unit_values(buffer + written.first_wrong, 1);
+        out.put(", wrote unit ");
+        put_decimal(out, written.first_wrong);
+        out.put(" as");
+        put_unit_values(out, buffer + written.first_wrong, 1);
     } else if (written.count > 0) {
-        put(", wrote");
-        put_unit_values(buffer, written.count);
+        out.put(", wrote");
+        put_unit_values(out, buffer, written.count);
     }
     if (!guard_untouched(capacity)) {
-        put(", and past the capacity");
+        out.put(", and past the capacity");
         std::size_t past = GUARD;
         while (buffer[capacity + past - 1] == UNWRITTEN) {
             --past;
         }
-        put_unit_values(buffer + capacity, past);
+        put_unit_values(out, buffer + capacity, past);
     }
 }
 
-void put_required(const utf8::Reading &required, std::size_t capacity, const Reply &reply)
+void put_required(Sink &out, const utf8::Reading &required, std::size_t capacity,
+                  const Reply &reply)
 {
     if (!required.well_formed) {
-        put("refused as ill-formed, ");
-        put_error(ERROR_NO_UNICODE_TRANSLATION);
+        out.put("refused as ill-formed, ");
+        put_error(out, ERROR_NO_UNICODE_TRANSLATION);
     } else {
-        put_units(required.units);
+        put_units(out, required.units);
         const Written written = written_by(reply, capacity, required);
         if (required.units > LONG_RUN &&
             written.first_wrong < std::min(written.count, required.units)) {
-            put(", unit ");
-            put_decimal(written.first_wrong);
-            put(" as");
-            put_unit_values(required_units + written.first_wrong, 1);
+            out.put(", unit ");
+            put_decimal(out, written.first_wrong);
+            out.put(" as");
+            put_unit_values(out, required_units + written.first_wrong, 1);
         } else if (required.units <= LONG_RUN) {
-            put_unit_values(required_units, required.units);
+            put_unit_values(out, required_units, required.units);
         }
         if (capacity != 0 && capacity < required.units) {
-            put(", so refused for lack of room, ");
-            put_error(ERROR_INSUFFICIENT_BUFFER);
+            out.put(", so refused for lack of room, ");
+            put_error(out, ERROR_INSUFFICIENT_BUFFER);
         }
     }
     if (capacity != 0) {
-        put(", nothing written past the capacity");
+        out.put(", nothing written past the capacity");
     }
 }
 
 // "GROUP: BYTES", the bytes the platform is given, then those the literal has
 // past them, which it must not read.
-void put_subject(const Case &c, const Input &input)
+void put_subject(Sink &out, const Case &c, const Input &input)
 {
     const std::size_t read = conformance::bytes_read(c);
-    put(c.group);
-    put(":");
-    put_bytes(input.bytes, read);
+    out.put(c.group);
+    out.put(":");
+    put_bytes(out, input.bytes, read);
     if (read > LONG_RUN) {
-        put(" (");
-        put_decimal(read);
-        put(" bytes)");
+        out.put(" (");
+        put_decimal(out, read);
+        out.put(" bytes)");
     }
     if (c.length == -1) {
-        put(" (length -1)");
+        out.put(" (length -1)");
     }
     if (read < conformance::size_of(c)) {
-        put(", not read:");
-        put_bytes(input.bytes + read, conformance::size_of(c) - read);
+        out.put(", not read:");
+        put_bytes(out, input.bytes + read, conformance::size_of(c) - read);
     }
     if (c.capacity != 0) {
-        put(", into ");
-        put_units(static_cast<std::size_t>(c.capacity));
+        out.put(", into ");
+        put_units(out, static_cast<std::size_t>(c.capacity));
     }
 }
 
 // The TAP 13 diagnostic under a named case's "not ok" line, as YAML: what the
 // platform answered, and what Unicode requires.
-void put_case_diagnostic(const utf8::Reading &required, std::size_t capacity, const Reply &measured,
-                         const Reply &converted)
+void put_case_diagnostic(Sink &out, const utf8::Reading &required, std::size_t capacity,
+                         const Reply &measured, const Reply &converted)
 {
-    put("  ---\n  measured: ");
-    put_reply(measured);
-    put("\n  converted: into ");
-    put_units(capacity);
-    put(", ");
-    put_reply(converted);
-    put_written(converted, capacity, required);
-    put("\n  required: ");
-    put_required(required, capacity, converted);
-    put("\n  ...\n");
+    out.put("  ---\n  measured: ");
+    put_reply(out, measured);
+    out.put("\n  capacity: ");
+    put_units(out, capacity);
+    out.put("\n  converted: ");
+    put_reply(out, converted);
+    put_written(out, converted, capacity, required);
+    out.put("\n  required: ");
+    put_required(out, required, capacity, converted);
+    out.put("\n  ...\n");
 }
 
 // Asks the inputs of a family, each in every way the family asks, and keeps
@@ -397,7 +444,7 @@ public:
 
     std::size_t asked = 0;
     std::size_t wrong = 0;
-    Note notes[SHOWN];
+    Note notes[SHOWN] = {};
     const conformance::Family *family = nullptr;
     unsigned long long seed = 0;
 
@@ -408,112 +455,253 @@ private:
         if (wrong++ >= SHOWN) {
             return;
         }
-        noting = &notes[wrong - 1];
-        put("    - input:");
-        put_bytes(input.bytes, input.size);
-        put(input.to_terminator ? " (length -1, " : " (");
-        put_decimal(input.size);
-        put(input.size == 1 ? " byte, " : " bytes, ");
+        Sink out(notes[wrong - 1]);
+        out.put("    - input:");
+        put_bytes(out, input.bytes, input.size);
+        out.put(input.to_terminator ? " (length -1, " : " (");
+        put_decimal(out, input.size);
+        out.put(input.size == 1 ? " byte, " : " bytes, ");
         if (family->generate == conformance::random_texts) {
-            put("text ");
-            put_decimal(number);
-            put(" of seed ");
-            put_decimal(seed);
+            out.put("text ");
+            put_decimal(out, number);
+            out.put(" of seed ");
+            put_decimal(out, seed);
         } else {
-            put("input ");
-            put_decimal(number);
+            out.put("input ");
+            put_decimal(out, number);
         }
-        put(", at address residue ");
-        put_decimal(reinterpret_cast<std::uintptr_t>(input.bytes) % 64);
-        put(")\n      asked: ");
+        out.put(", at address residue ");
+        put_decimal(out, reinterpret_cast<std::uintptr_t>(input.bytes) % 64);
+        out.put(")\n      asked: ");
         if (capacity == 0) {
-            put(after_cut_short ? "to measure, right after a call on E3 81" : "to measure");
+            out.put(after_cut_short ? "to measure, right after a call on E3 81" : "to measure");
         } else {
-            put("to convert into ");
-            put_units(capacity);
+            out.put("to convert into ");
+            put_units(out, capacity);
         }
-        put("\n      answered: ");
-        put_reply(reply);
+        out.put("\n      answered: ");
+        put_reply(out, reply);
         if (capacity != 0) {
-            put_written(reply, capacity, required);
+            put_written(out, reply, capacity, required);
         }
-        put("\n      required: ");
-        put_required(required, capacity, reply);
+        out.put("\n      required: ");
+        put_required(out, required, capacity, reply);
         if (!required.well_formed) {
-            put(required.ill_formed_at == input.size ? " (cut short by the end)"
-                                                     : " (ill-formed from byte ");
+            out.put(required.ill_formed_at == input.size ? " (cut short by the end)"
+                                                         : " (ill-formed from byte ");
             if (required.ill_formed_at < input.size) {
-                put_decimal(required.ill_formed_at);
-                put(")");
+                put_decimal(out, required.ill_formed_at);
+                out.put(")");
             }
         }
-        put("\n");
-        noting = nullptr;
+        out.put("\n");
     }
 };
 
 // A family's name; the byte families' name their row of Table 3-7.
-void put_family(const conformance::Family &family, unsigned long long seed)
+void put_family(Sink &out, const conformance::Family &family, unsigned long long seed)
 {
-    put(family.name);
+    out.put(family.name);
     if (family.row != utf8::NO_ROW) {
         const utf8::Row &row = utf8::TABLE_3_7[family.row];
         for (std::size_t n = 0; n < row.length; ++n) {
-            put(" ");
-            put_hex(row.bytes[n].first, 2);
+            out.put(" ");
+            put_hex(out, row.bytes[n].first, 2);
             if (row.bytes[n].last != row.bytes[n].first) {
-                put("..");
-                put_hex(row.bytes[n].last, 2);
+                out.put("..");
+                put_hex(out, row.bytes[n].last, 2);
             }
         }
     }
     if (family.generate == conformance::random_texts) {
-        put(", seed ");
-        put_decimal(seed);
+        out.put(", seed ");
+        put_decimal(out, seed);
     }
 }
 
-void put_usage(std::FILE *stream)
+constexpr std::string_view PROGRAM = "strict-utf8-conformance";
+
+constexpr std::string_view USAGE = "usage: strict-utf8-conformance [--seed N]\n"
+                                   "       strict-utf8-conformance --help | --version\n";
+
+void put_help(Sink &out)
 {
-    const std::string_view usage =
-        "usage: strict-utf8-conformance [--seed N]\n"
-        "Asks the platform's strict UTF-8 conversion about named cases and families of\n"
-        "inputs made from the Unicode Standard's definition, and reports each as TAP.\n"
-        "  --seed N  ask another sample of random texts (N decimal; default 1)\n";
-    std::fwrite(usage.data(), 1, usage.size(), stream);
+    out.put(USAGE);
+    out.put("Asks the platform's strict UTF-8 conversion about named cases and families of\n"
+            "inputs made from the Unicode Standard's definition, and reports each as TAP.\n"
+            "  --seed N   ask another sample of random texts (N decimal, at most\n"
+            "             18446744073709551615; default 1)\n"
+            "  --help     show this and exit\n"
+            "  --version  show the survey's name and version and exit\n"
+            "Exit status:\n"
+            "  0  every answer as Unicode requires, and the whole report written\n"
+            "  1  an answer not as Unicode requires\n"
+            "  2  a command line it does not take\n"
+            "  3  the survey could not run whole, or its report could not be written whole\n"
+            "The manual page strict-utf8-conformance(1) says more.\n");
+}
+
+void put_part(Sink &out, std::string_view text)
+{
+    out.put(text);
+}
+
+void put_part(Sink &out, unsigned long long number)
+{
+    put_decimal(out, number);
+}
+
+// A line on standard error, "strict-utf8-conformance: ...".
+template <class... Parts> void complain(Sink &errors, const Parts &...parts)
+{
+    errors.put(PROGRAM);
+    errors.put(": ");
+    (put_part(errors, parts), ...);
+    errors.put("\n");
+}
+
+// An argument as typed. The survey takes ASCII alone: on Windows the wide
+// command line is read, since the ANSI one maps letters past ASCII to look-alikes
+// (a full-width hyphen to '-', a full-width digit to a digit).
+struct Argument {
+    char text[64] = {};
+    std::size_t size = 0;
+    bool ascii = true;
+    bool too_long = false;
+    std::string_view view() const { return {text, size}; }
+};
+
+Argument argument_of(const ArgumentUnit *given)
+{
+    Argument argument;
+    for (; *given != 0; ++given) {
+        const auto unit = static_cast<std::make_unsigned_t<ArgumentUnit>>(*given);
+        if (unit > 0x7F) {
+            argument.ascii = false;
+        } else if (argument.size == sizeof argument.text) {
+            argument.too_long = true;
+        } else {
+            argument.text[argument.size++] = static_cast<char>(unit);
+        }
+    }
+    return argument;
+}
+
+constexpr std::string_view NOT_ASCII = "an argument is not ASCII: the survey takes only the "
+                                       "ASCII options --seed, --help and --version, and a "
+                                       "decimal seed";
+constexpr std::string_view TOO_LONG = "an argument is longer than any option or seed";
+
+// Not string_view's starts_with or substr, whose check of the position would
+// bring in the C++ library's exceptions.
+bool begins_with(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin());
+}
+
+enum class Asked { survey, help, version, refused };
+
+// What the command line asks for, and the seed; where it is refused, a line
+// on standard error says why, and the usage follows.
+Asked read_command_line(int argc, const ArgumentUnit *const *argv, unsigned long long &seed,
+                        Sink &errors)
+{
+    bool seed_given = false;
+    for (int n = 1; n < argc; ++n) {
+        const Argument argument = argument_of(argv[n]);
+        const std::string_view text = argument.view();
+        if (!argument.ascii) {
+            complain(errors, NOT_ASCII);
+        } else if (argument.too_long) {
+            complain(errors, TOO_LONG);
+        } else if ((text == "--help" || text == "--version") && argc == 2) {
+            return text == "--help" ? Asked::help : Asked::version;
+        } else if (text == "--help" || text == "--version") {
+            complain(errors, text, " takes no other argument");
+        } else if (begins_with(text, "--seed=")) {
+            const std::string_view given(text.data() + 7, text.size() - 7);
+            complain(errors, text, ": the seed is an argument of its own, as in --seed ", given);
+        } else if (text != "--seed") {
+            complain(errors, text,
+                     begins_with(text, "-") ? ": no such option (--help lists them)"
+                                            : ": the survey takes no operand");
+        } else if (seed_given) {
+            complain(errors, "--seed is given twice");
+        } else if (++n == argc) {
+            complain(errors, "--seed: the seed is missing");
+        } else {
+            const Argument number = argument_of(argv[n]);
+            const std::string_view digits = number.view();
+            seed_given = true;
+            if (!number.ascii) {
+                complain(errors, NOT_ASCII);
+            } else if (number.too_long) {
+                complain(errors, TOO_LONG);
+            } else if (digits.empty() ||
+                       digits.find_first_not_of("0123456789") != std::string_view::npos) {
+                complain(errors, "--seed ", digits,
+                         ": the seed is a decimal number, written in the digits 0 to 9");
+            } else if (!read_decimal(digits, seed)) {
+                complain(errors, "--seed ", digits, ": the seed is at most 18446744073709551615");
+            } else {
+                continue;
+            }
+        }
+        errors.put(USAGE);
+        return Asked::refused;
+    }
+    return Asked::survey;
 }
 
 } // namespace
 
-int main(int argc, char **argv)
+int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
 {
+    Sink report(stdout);
+    Sink errors(stderr);
     unsigned long long seed = conformance::DEFAULT_SEED;
-    const std::string_view option = argc > 1 ? argv[1] : "";
-    if (option == "--help" && argc == 2) {
-        put_usage(stdout);
-        return 0;
+    switch (read_command_line(argc, argv, seed, errors)) {
+    case Asked::refused:
+        return COMMAND_LINE_REFUSED;
+    case Asked::help:
+        put_help(report);
+        return report.flush() ? AS_REQUIRED : NOT_WHOLE;
+    case Asked::version:
+        report.put(PROGRAM);
+        report.put(" " STRICT_UTF8_PROBE_VERSION "\n");
+        return report.flush() ? AS_REQUIRED : NOT_WHOLE;
+    case Asked::survey:
+        break;
     }
-    if (argc != 1 && (argc != 3 || option != "--seed" || !read_decimal(argv[2], seed))) {
-        put_usage(stderr);
-        return 2;
+    void *const memory = std::malloc(MEMORY_NEEDED);
+    if (memory == nullptr) {
+        complain(errors, "the survey needs ", MEMORY_NEEDED / conformance::MIB + 1,
+                 " MiB of memory, which could not be had");
+        return NOT_WHOLE;
     }
+    required_units = static_cast<char16_t *>(memory);
+    buffer =
+        static_cast<Utf16Unit *>(static_cast<void *>(required_units + conformance::ARENA_SIZE));
+    arena_storage = static_cast<unsigned char *>(static_cast<void *>(buffer + BUFFER_UNITS));
+
     // Version 13: the output uses nothing that 14 added, TAP 14 harnesses read it
     // as theirs, and harnesses older than 14 (Test::Harness before 3.48, which
     // Debian 12's prove is) fail a stream that says 14.
-    put("TAP version 13\n1..");
-    put_decimal(std::size(conformance::CASES) + std::size(conformance::FAMILIES));
+    const std::size_t lines = std::size(conformance::CASES) + std::size(conformance::FAMILIES);
+    report.put("TAP version 13\n1..");
+    put_decimal(report, lines);
+    report.put("\n# strict-utf8-conformance " STRICT_UTF8_PROBE_VERSION "\n# platform: ");
     const PlatformDescription platform = describe_platform();
-    put("\n# platform: ");
-    put(platform.name);
-    put(", decoding: ");
-    put(platform.decoding);
-    put("\n# seed: ");
-    put_decimal(seed);
-    put("\n");
+    report.put(platform.name);
+    report.put(", decoding: ");
+    report.put(platform.decoding);
+    report.put("\n# seed: ");
+    put_decimal(report, seed);
+    report.put("\n");
 
     const conformance::Arena arena(arena_storage);
-    bool all_as_required = true;
     std::size_t number = 0;
+    std::size_t not_ok = 0;
     for (const Case &c : conformance::CASES) {
         const std::size_t units = conformance::make(c, arena.at(0), required_units);
         const Input input = {arena.at(0), conformance::bytes_read(c), c.length == -1};
@@ -523,39 +711,69 @@ int main(int argc, char **argv)
         const Reply converted = convert(input, capacity, units);
         const bool ok = as_required(required, input, 0, measured) &&
                         as_required(required, input, capacity, converted);
-        put(ok ? "ok " : "not ok ");
-        put_decimal(++number);
-        put(" - ");
-        put_subject(c, input);
-        put("\n");
+        report.put(ok ? "ok " : "not ok ");
+        put_decimal(report, ++number);
+        report.put(" - ");
+        put_subject(report, c, input);
+        report.put("\n");
         if (!ok) {
-            put_case_diagnostic(required, capacity, measured, converted);
+            put_case_diagnostic(report, required, capacity, measured, converted);
         }
-        all_as_required = all_as_required && ok;
+        not_ok += ok ? 0 : 1;
     }
     for (const conformance::Family &family : conformance::FAMILIES) {
+        if (report.lost()) {
+            break; // nobody reads the rest
+        }
         Survey survey;
         survey.family = &family;
         survey.seed = seed;
         family.generate(family, arena, seed, survey);
-        put(survey.wrong == 0 ? "ok " : "not ok ");
-        put_decimal(++number);
-        put(" - ");
-        put_family(family, seed);
-        put("\n");
+        report.put(survey.wrong == 0 ? "ok " : "not ok ");
+        put_decimal(report, ++number);
+        report.put(" - ");
+        put_family(report, family, seed);
+        report.put("\n");
         if (survey.wrong != 0) {
-            put("  ---\n  inputs: ");
-            put_decimal(survey.asked);
-            put(" asked, ");
-            put_decimal(survey.wrong);
-            put(" not as required\n  first:\n");
+            report.put("  ---\n  inputs: ");
+            put_decimal(report, survey.asked);
+            report.put(" asked, ");
+            put_decimal(report, survey.wrong);
+            report.put(" not as required\n  first:\n");
             for (std::size_t n = 0; n < std::min(survey.wrong, Survey::SHOWN); ++n) {
-                put({survey.notes[n].text, survey.notes[n].size});
+                report.put({survey.notes[n].text, survey.notes[n].size});
             }
-            put("  ...\n");
+            report.put("  ...\n");
         }
-        all_as_required = all_as_required && survey.wrong == 0;
+        not_ok += survey.wrong == 0 ? 0 : 1;
     }
-    // As for the probe, the status carries the verdict whether or not the lines were written.
-    return all_as_required ? 0 : 1;
+    // What a person reading a CI log wants first.
+    report.put("# ");
+    if (not_ok == 0) {
+        report.put("every line ok");
+    } else {
+        put_decimal(report, not_ok);
+        report.put(" of ");
+        put_decimal(report, lines);
+        report.put(" lines not ok");
+    }
+    if (!tally.answered_any) {
+        report.put("; no call was answered: the platform could not be asked, ");
+        put_error(report, tally.first_unanswered);
+    }
+    report.put("\n");
+    std::free(memory);
+
+    // The verdict holds only for a whole report of a whole survey.
+    if (!report.flush()) {
+        complain(errors, "the report could not be written whole: ", std::strerror(report.error()));
+        return NOT_WHOLE;
+    }
+    if (tally.without_memory != 0) {
+        complain(errors, "the platform had no memory for ", tally.without_memory,
+                 tally.without_memory == 1 ? " call" : " calls",
+                 " (error 8 ERROR_NOT_ENOUGH_MEMORY): the survey could not run whole");
+        return NOT_WHOLE;
+    }
+    return not_ok == 0 ? AS_REQUIRED : NOT_AS_REQUIRED;
 }

@@ -3,6 +3,8 @@
 // reports, what serves it.
 #pragma once
 
+#include <cstdint>
+
 // What answers MultiByteToWideChar: the system or C library, with its version
 // where it tells one, and how the answer is made.
 struct PlatformDescription {
@@ -17,6 +19,12 @@ struct PlatformDescription {
 
 // What MultiByteToWideChar writes: one UTF-16 unit.
 using Utf16Unit = WCHAR;
+
+// A program that reads its command line reads it as typed, in UTF-16: its
+// entry is wmain, which MinGW-w64's start-up (-municode) calls with what
+// msvcrt's __wgetmainargs gives.
+using ArgumentUnit = wchar_t;
+#define PROGRAM_MAIN wmain
 
 // The version the programs' manifest lets Windows tell (GetVersion is in every
 // Windows the programs run on; Wine tells the version its prefix plays).
@@ -45,14 +53,13 @@ inline PlatformDescription describe_platform()
 
 #else
 
-#include <cstdint>
-
 // Elsewhere the programs ask the platform's own converter through a layer of
 // ours (src/posix/), under the Windows names, values and contract.
 inline constexpr unsigned int CP_UTF8 = 65001;
 inline constexpr std::uint32_t MB_ERR_INVALID_CHARS = 0x08;
 
 // The last-error codes the layer sets, with Windows' values.
+inline constexpr std::uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
 inline constexpr std::uint32_t ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr std::uint32_t ERROR_INVALID_FLAGS = 1004;
@@ -61,6 +68,10 @@ inline constexpr std::uint32_t ERROR_NO_UNICODE_TRANSLATION = 1113;
 // What MultiByteToWideChar writes: one UTF-16 unit.
 using Utf16Unit = char16_t;
 
+// A program's command line, as the system gives it.
+using ArgumentUnit = char;
+#define PROGRAM_MAIN main
+
 // Converts input_length bytes of code_page text (any negative length: up to and
 // including the first zero byte) to UTF-16. Writes at most output_capacity
 // units to output; a capacity of 0 only measures. Returns the number of units,
@@ -68,6 +79,7 @@ using Utf16Unit = char16_t;
 //   ERROR_NO_UNICODE_TRANSLATION  the input is not well-formed, or is cut short
 //   ERROR_INSUFFICIENT_BUFFER     the units do not fit; nothing is written past the capacity
 //   ERROR_INVALID_PARAMETER       a bad argument, or a code page that cannot be served
+//   ERROR_NOT_ENOUGH_MEMORY       the converter, or room to convert, cannot be had
 //   ERROR_INVALID_FLAGS           flags other than MB_ERR_INVALID_CHARS
 extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, const char *input,
                                    int input_length, Utf16Unit *output, int output_capacity);
@@ -82,3 +94,27 @@ extern "C" void SetLastError(std::uint32_t error);
 PlatformDescription describe_platform();
 
 #endif
+
+// The last-error codes the programs name, as Windows names them; "" for any
+// other. Plain C strings: the probe's source, built by the CMake check with
+// exceptions on, then needs nothing of the C++ runtime library.
+constexpr const char *error_name(std::uint32_t code)
+{
+    struct Named {
+        std::uint32_t code;
+        const char *name;
+    };
+    constexpr Named NAMED[] = {
+        {ERROR_NOT_ENOUGH_MEMORY, "ERROR_NOT_ENOUGH_MEMORY"},
+        {ERROR_INVALID_PARAMETER, "ERROR_INVALID_PARAMETER"},
+        {ERROR_INSUFFICIENT_BUFFER, "ERROR_INSUFFICIENT_BUFFER"},
+        {ERROR_INVALID_FLAGS, "ERROR_INVALID_FLAGS"},
+        {ERROR_NO_UNICODE_TRANSLATION, "ERROR_NO_UNICODE_TRANSLATION"},
+    };
+    for (const Named &named : NAMED) {
+        if (named.code == code) {
+            return named.name;
+        }
+    }
+    return "";
+}

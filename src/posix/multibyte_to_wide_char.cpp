@@ -84,9 +84,13 @@ std::uint32_t convert(iconv_t decoder, const char *input, std::size_t input_size
         char *out = reinterpret_cast<char *>(decoded);
         std::size_t out_left = sizeof decoded;
         // On failure E2BIG means only that decoded is full; EILSEQ is an invalid
-        // sequence, EINVAL one cut short by the end of the input. A count of
-        // characters converted irreversibly means something was substituted.
+        // sequence, EINVAL one cut short by the end of the input, and ENOMEM no
+        // verdict on the text at all. A count of characters converted
+        // irreversibly means something was substituted.
         const std::size_t irreversible = iconv(decoder, &in, &in_left, &out, &out_left);
+        if (irreversible == static_cast<std::size_t>(-1) && errno == ENOMEM) {
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
         if (irreversible == static_cast<std::size_t>(-1) ? errno != E2BIG : irreversible != 0) {
             return ERROR_NO_UNICODE_TRANSLATION;
         }
@@ -150,7 +154,8 @@ extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, 
 
     const iconv_t decoder = decoder_of_this_thread();
     if (decoder == NO_DECODER) {
-        return refuse(ERROR_INVALID_PARAMETER);
+        // A converter the C library lacks, or one it has no memory to open.
+        return refuse(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER);
     }
     std::size_t units = 0;
     const std::uint32_t error = convert(decoder, input, input_size, output,

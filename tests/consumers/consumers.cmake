@@ -22,6 +22,10 @@ endfunction()
 set(check_says "Checking whether strict UTF-8 conversion refuses text that is not UTF-8 (STRICT_UTF8_CONVERSION_REFUSES_NON_UTF8)")
 # A platform made lenient: glibc configured so that UTF-8 is ISO-8859-1.
 set(consumer_lenient GCONV_PATH=${CMAKE_CURRENT_LIST_DIR}/../fixtures/lenient-gconv)
+# A platform that cannot be asked: glibc configured so that UTF-8 cannot be opened.
+set(consumer_unaskable GCONV_PATH=${CMAKE_CURRENT_LIST_DIR}/../fixtures/broken-gconv)
+# The reason the probe gives there, as the check's status line says it.
+set(consumer_unasked "the platform could not be asked: error 87 (ERROR_INVALID_PARAMETER)")
 # What the last step prints where every step before it succeeded.
 set(consumer_done "consumer: every step as expected")
 
@@ -81,9 +85,10 @@ endfunction()
 # PREFIX (by the fixture FIXTURE) as a native build takes it, in the tests
 # consumer.TAG_*: found, the check says yes, once, and logs what the probe
 # said, and the imported probe runs; with a lenient platform the check says no
-# and the test fails; from a subdirectory; two checks; silenced; an answer
-# given kept; 2.0 and unknown components refused, the programs its
-# components; a project of no language.
+# and the test fails; with one that cannot be asked, the same, with the reason
+# on the status line and the probe's line of it in the log; from a
+# subdirectory; two checks; silenced; an answer given kept; 2.0 and unknown
+# components refused, the programs its components; a project of no language.
 function(consumer_tests_of_package tag prefix fixture)
     set(find -DCMAKE_PREFIX_PATH=${prefix} -DEXPECT_PROBE=${prefix}/bin/strict-utf8-probe)
     list(JOIN STRICT_UTF8_PROBE_PROGRAMS ", " programs)
@@ -92,7 +97,12 @@ function(consumer_tests_of_package tag prefix fixture)
         CHECK -DTESTS=pass "-DLOGGED=exited 0, having written:" SAYS "${check_says} - yes")
     consumer_test(${tag}_find_package_lenient find_package CHECKED FIXTURES ${fixture}
         OPTIONS ${find} -DEXPECT_ANSWER=FALSE ENVIRONMENT ${consumer_lenient}
-        CHECK -DTESTS=fail "-DLOGGED=exited 255, having written:" SAYS "${check_says} - no")
+        CHECK -DTESTS=fail "-DLOGGED=exited 255, having written:" SAYS "${check_says} - no"
+        NEVER_SAYS "the platform could not be asked")
+    consumer_test(${tag}_find_package_unaskable find_package CHECKED FIXTURES ${fixture}
+        OPTIONS ${find} -DEXPECT_ANSWER=FALSE ENVIRONMENT ${consumer_unaskable}
+        CHECK -DTESTS=fail "-DLOGGED=strict-utf8-probe: ${consumer_unasked}"
+        SAYS "${check_says} - no: ${consumer_unasked}")
     consumer_test(${tag}_find_in_subdirectory find_in_subdirectory FIXTURES ${fixture}
         OPTIONS ${find} -DEXPECT_ANSWER=TRUE SAYS "${check_says} - yes")
     consumer_test(${tag}_two_checks two_checks FIXTURES ${fixture} OPTIONS ${find} -DEXPECT_ANSWER=TRUE

@@ -55,6 +55,20 @@ function(expect_tests outcome)
     message(STATUS "consumer: its tests ${outcome}, as expected")
 endfunction()
 
+# expect_logged(TEXT): CMake's log holds TEXT.
+function(expect_logged text)
+    file(GLOB logs CMakeFiles/*.log CMakeFiles/*.yaml)
+    set(logged FALSE)
+    foreach(log IN LISTS logs)
+        file(READ ${log} content)
+        string(FIND "${content}" "${text}" at)
+        if(NOT at EQUAL -1)
+            set(logged TRUE)
+        endif()
+    endforeach()
+    expect_equal("'${text}' in CMake's log" ${logged} TRUE)
+endfunction()
+
 # consumer_tests(NAMES COMMANDS): the consumer's tests, by name, and their
 # command lines, as CTest lists them.
 function(consumer_tests names commands)

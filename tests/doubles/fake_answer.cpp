@@ -1,5 +1,7 @@
 // A fake that reports each request on standard error and answers with the
-// number in FAKE_ANSWER (default 0), whatever it is asked.
+// number in FAKE_ANSWER (default 0), whatever it is asked; answering 0, it sets
+// the last error to FAKE_ERROR (default 1113, ERROR_NO_UNICODE_TRANSLATION: a
+// refusal of the text).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,11 @@ int fake_multi_byte_to_wide_char(unsigned long code_page, unsigned long flags, c
     std::fprintf(stderr, ", %d, %s, %d)\n", input_length, output == nullptr ? "null" : "buffer",
                  output_capacity);
 
-    const char *configured = std::getenv("FAKE_ANSWER");
-    return configured == nullptr ? 0 : static_cast<int>(std::strtol(configured, nullptr, 10));
+    const char *answer = std::getenv("FAKE_ANSWER");
+    const char *error = std::getenv("FAKE_ERROR");
+    const int result = answer == nullptr ? 0 : static_cast<int>(std::strtol(answer, nullptr, 10));
+    if (result == 0) {
+        fake_set_last_error(error == nullptr ? 1113 : std::strtoul(error, nullptr, 10));
+    }
+    return result;
 }

@@ -4,6 +4,7 @@
 //   accepts_everything           ignores the flag: each ill-formed byte becomes U+FFFD
 //   refuses_everything           refuses every request as ill-formed
 //   not_answered                 answers every request with ERROR_INVALID_FLAGS (NT 4.0)
+//   no_memory                    answers every request with ERROR_NOT_ENOUGH_MEMORY
 //   surrogates                   lets encoded surrogates through (CESU-8 and the like)
 //   overlong                     lets overlong two- to four-byte forms through
 //   supplementary_as_one_unit    writes a character past U+FFFF as one unit
@@ -64,6 +65,7 @@
 
 namespace {
 
+constexpr unsigned long NOT_ENOUGH_MEMORY = 8;
 constexpr unsigned long INVALID_PARAMETER = 87;
 constexpr unsigned long INSUFFICIENT_BUFFER = 122;
 constexpr unsigned long INVALID_FLAGS = 1004;
@@ -243,6 +245,9 @@ int fake_multi_byte_to_wide_char(unsigned long, unsigned long, const char *input
     const Rule &rule = configured;
     if (rule.is("not_answered")) {
         return refuse(INVALID_FLAGS);
+    }
+    if (rule.is("no_memory")) {
+        return refuse(NOT_ENOUGH_MEMORY);
     }
     if (rule.is("refuses_everything")) {
         return refuse(NO_UNICODE_TRANSLATION);

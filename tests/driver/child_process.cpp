@@ -273,6 +273,10 @@ Streams prepare(const Surroundings &surroundings)
         const rlimit no_growth{0, 0};
         setrlimit(RLIMIT_FSIZE, &no_growth);
     }
+    if (surroundings.memory_limit != 0) {
+        const rlimit memory{surroundings.memory_limit, surroundings.memory_limit};
+        setrlimit(RLIMIT_AS, &memory);
+    }
     execve(argv[0], argv, envp);
     _exit(127);
 }

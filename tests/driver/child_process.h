@@ -32,6 +32,7 @@ struct Surroundings {
     std::vector<std::string> environment; // NAME=VALUE, the child's whole environment
     Input input = Input::null_device;
     Output output = Output::pipe;
+    unsigned long memory_limit = 0; // RLIMIT_AS in bytes; 0: none
 };
 
 struct Outcome {

@@ -18,6 +18,19 @@ namespace {
 
 const int LINE_COUNT = line_count();
 
+// Built with AddressSanitizer, as the programs then are too (GCC says so one
+// way, Clang another).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 // One test line of the survey's TAP, and the YAML diagnostic under it.
 struct Result {
     bool ok = false;
@@ -25,11 +38,8 @@ struct Result {
     std::vector<std::string> diagnostic;
 };
 
-// The results, having checked that the output is TAP version 13 with a plan
-// for every case and family, comments naming the platform and the seed, one
-// line a case or family, numbered in order, and a YAML block under each
-// "not ok" line and no other.
-std::vector<Result> results_of(const std::string &output)
+// The output's lines, without their ends.
+std::vector<std::string> lines_of(const std::string &output)
 {
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < output.size();) {
@@ -41,6 +51,16 @@ std::vector<Result> results_of(const std::string &output)
         lines.push_back(output.substr(at, end - at));
         at = end + setup.line_end.size();
     }
+    return lines;
+}
+
+// The results, having checked that the output is TAP version 13 with a plan
+// for every case and family, comments naming the survey's version, the
+// platform and the seed, one line a case or family, numbered in order, a YAML
+// block under each "not ok" line and no other, and a closing comment.
+std::vector<Result> results_of(const std::string &output)
+{
+    const std::vector<std::string> lines = lines_of(output);
     std::vector<Result> results;
     if (lines.size() < 2) {
         ADD_FAILURE() << "no version and plan:\n" << output;
@@ -48,10 +68,15 @@ std::vector<Result> results_of(const std::string &output)
     }
     EXPECT_EQ(lines[0], "TAP version 13");
     EXPECT_EQ(lines[1], "1.." + std::to_string(LINE_COUNT));
-    EXPECT_EQ(lines.at(2).rfind("# platform: ", 0), 0U) << lines[2];
-    EXPECT_EQ(lines.at(3).rfind("# seed: ", 0), 0U) << lines[3];
-    for (std::size_t n = 4; n < lines.size(); ++n) {
+    EXPECT_EQ(lines.at(2), "# strict-utf8-conformance " STRICT_UTF8_PROBE_VERSION);
+    EXPECT_EQ(lines.at(3).rfind("# platform: ", 0), 0U) << lines[3];
+    EXPECT_EQ(lines.at(4).rfind("# seed: ", 0), 0U) << lines[4];
+    for (std::size_t n = 5; n < lines.size(); ++n) {
         const std::string &text = lines[n];
+        if (text.rfind("# ", 0) == 0) {
+            EXPECT_EQ(n + 1, lines.size()) << "a comment before the last line: " << text;
+            break;
+        }
         const std::string ok = "ok " + std::to_string(results.size() + 1) + " - ";
         Result result;
         result.ok = text.rfind(ok, 0) == 0;
@@ -77,6 +102,14 @@ std::vector<Result> results_of(const std::string &output)
     }
     EXPECT_EQ(results.size(), static_cast<std::size_t>(LINE_COUNT)) << output;
     return results;
+}
+
+// The comment that closes the report: how many lines are not ok, and whether
+// the platform answered at all.
+std::string closing_comment(const std::string &output)
+{
+    const std::vector<std::string> lines = lines_of(output);
+    return lines.empty() ? "" : lines.back();
 }
 
 std::vector<int> not_ok_numbers(const std::vector<Result> &results)
@@ -154,8 +187,29 @@ TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheFaultReaches)
     const std::vector<Result> results = results_of(outcome.output);
 
     EXPECT_EQ(not_ok_numbers(results), reached);
-    EXPECT_EQ(outcome.exit_status, reached.empty() ? 0 : 1);
-    EXPECT_EQ(outcome.error, "");
+    const std::string rule = GetParam().name;
+    const std::string not_ok =
+        std::to_string(reached.size()) + " of " + std::to_string(LINE_COUNT) + " lines not ok";
+    const std::string not_answered = "; no call was answered: the platform could not be asked, ";
+    EXPECT_EQ(closing_comment(outcome.output),
+              "# " + (reached.empty() ? "every line ok" : not_ok) +
+                  (rule == "not_answered" ? not_answered + "error 1004 ERROR_INVALID_FLAGS"
+                   : rule == "no_memory"  ? not_answered + "error 8 ERROR_NOT_ENOUGH_MEMORY"
+                                          : ""));
+    // A platform without memory for a call gives no verdict: the survey is not whole.
+    if (rule == "no_memory") {
+        EXPECT_EQ(outcome.exit_status, 3);
+        EXPECT_EQ(
+            outcome.error.rfind("strict-utf8-conformance: the platform had no memory for ", 0), 0U)
+            << outcome.error;
+        EXPECT_NE(outcome.error.find(" calls (error 8 ERROR_NOT_ENOUGH_MEMORY): the survey could "
+                                     "not run whole"),
+                  std::string::npos)
+            << outcome.error;
+    } else {
+        EXPECT_EQ(outcome.exit_status, reached.empty() ? 0 : 1);
+        EXPECT_EQ(outcome.error, "");
+    }
     // A test keeps its name whether it passes or fails, as a CI system tracks it.
     const std::vector<Result> &faithful = faithful_results();
     ASSERT_EQ(results.size(), faithful.size());
@@ -200,38 +254,43 @@ const Diagnostic DIAGNOSTICS[] = {
     {"accepted_overlong_zero",
      "overlong",
      "non-shortest form: C0 80",
-     {"measured: 1 unit", "converted: into 2 units, 1 unit, wrote 0000", REQUIRED_REFUSAL}},
+     {"measured: 1 unit", "capacity: 2 units", "converted: 1 unit, wrote 0000", REQUIRED_REFUSAL}},
     {"accepted_only_into_a_buffer",
      "converts_when_given_a_buffer",
      "non-shortest form: C0 80",
      {"measured: refused as ill-formed, error 1113 ERROR_NO_UNICODE_TRANSLATION",
-      "converted: into 2 units, 2 units, wrote 00C0 0080", REQUIRED_REFUSAL}},
+      "capacity: 2 units",
+      "converted: 2 units, wrote 00C0 0080", REQUIRED_REFUSAL}},
     {"not_answered",
      "not_answered",
      "well-formed: C2 80",
      {"measured: not answered, error 1004 ERROR_INVALID_FLAGS",
-      "converted: into 1 unit, not answered, error 1004 ERROR_INVALID_FLAGS",
+      "capacity: 1 unit", "converted: not answered, error 1004 ERROR_INVALID_FLAGS",
       "required: 1 unit 0080, nothing written past the capacity"}},
     {"refused_well_formed",
      "refuses_everything",
      "well-formed: C2 80",
      {"measured: refused as ill-formed, error 1113 ERROR_NO_UNICODE_TRANSLATION",
-      "converted: into 1 unit, refused as ill-formed, error 1113 ERROR_NO_UNICODE_TRANSLATION",
+      "capacity: 1 unit",
+      "converted: refused as ill-formed, error 1113 ERROR_NO_UNICODE_TRANSLATION",
       "required: 1 unit 0080, nothing written past the capacity"}},
     {"unit_not_written",
      "terminator_not_written",
      "terminator: 41 00 (length -1)",
-     {"measured: 2 units", "converted: into 2 units, 2 units, wrote 0041 ----",
+     {"measured: 2 units", "capacity: 2 units",
+      "converted: 2 units, wrote 0041 ----",
       "required: 2 units 0041 0000, nothing written past the capacity"}},
     {"written_past_the_capacity",
      "writes_past_capacity",
      "well-formed: C2 80",
-     {"measured: 1 unit", "converted: into 1 unit, 1 unit, wrote 0080, and past the capacity 0000",
+     {"measured: 1 unit", "capacity: 1 unit",
+      "converted: 1 unit, wrote 0080, and past the capacity 0000",
       "required: 1 unit 0080, nothing written past the capacity"}},
     {"half_a_pair",
      "half_pair_when_short",
      "buffer too small: 41 F0 90 80 80, into 2 units",
-     {"measured: 3 units", "converted: into 2 units, 2 units, wrote 0041 D800",
+     {"measured: 3 units", "capacity: 2 units",
+      "converted: 2 units, wrote 0041 D800",
       "required: 3 units 0041 D800 DC00, so refused for lack of room, error 122 "
       "ERROR_INSUFFICIENT_BUFFER, nothing written past the capacity"}},
     // A family: how many of its inputs went wrong, and the first few, each with
@@ -379,37 +438,92 @@ struct CommandLine {
     const char *name;
     std::vector<std::string> arguments;
     int status;
+    std::string first_line; // on standard output for status 0, else on standard error
 };
 
+const std::string USAGE = "usage: strict-utf8-conformance [--seed N]";
+const std::string NOT_ASCII = "strict-utf8-conformance: an argument is not ASCII: the survey takes "
+                              "only the ASCII options --seed, --help and --version, and a decimal "
+                              "seed";
+
+// clang-format off
 const CommandLine COMMAND_LINES[] = {
-    {"help", {"--help"}, 0},
-    {"seed_without_number", {"--seed"}, 2},
-    {"seed_not_a_number", {"--seed", "x"}, 2},
-    {"seed_with_trailing_letters", {"--seed", "7x"}, 2},
-    {"seed_negative", {"--seed", "-1"}, 2},
-    {"seed_too_large", {"--seed", "18446744073709551616"}, 2},
-    {"seed_in_one_word", {"--seed=7"}, 2},
-    {"seed_twice", {"--seed", "7", "--seed", "8"}, 2},
-    {"unknown_option", {"-v"}, 2},
-    {"operand", {"file"}, 2},
+    {"help", {"--help"}, 0, USAGE},
+    {"version", {"--version"}, 0, "strict-utf8-conformance " STRICT_UTF8_PROBE_VERSION},
+    {"help_with_more", {"--help", "--seed", "7"}, 2,
+     "strict-utf8-conformance: --help takes no other argument"},
+    {"seed_without_number", {"--seed"}, 2, "strict-utf8-conformance: --seed: the seed is missing"},
+    {"seed_not_a_number", {"--seed", "x"}, 2,
+     "strict-utf8-conformance: --seed x: the seed is a decimal number, written in the digits 0 to 9"},
+    {"seed_in_hex", {"--seed", "0x10"}, 2,
+     "strict-utf8-conformance: --seed 0x10: the seed is a decimal number, written in the digits 0 "
+     "to 9"},
+    {"seed_with_trailing_letters", {"--seed", "7x"}, 2,
+     "strict-utf8-conformance: --seed 7x: the seed is a decimal number, written in the digits 0 to "
+     "9"},
+    {"seed_negative", {"--seed", "-1"}, 2,
+     "strict-utf8-conformance: --seed -1: the seed is a decimal number, written in the digits 0 to "
+     "9"},
+    {"seed_too_large", {"--seed", "18446744073709551616"}, 2,
+     "strict-utf8-conformance: --seed 18446744073709551616: the seed is at most "
+     "18446744073709551615"},
+    {"seed_in_one_word", {"--seed=7"}, 2,
+     "strict-utf8-conformance: --seed=7: the seed is an argument of its own, as in --seed 7"},
+    {"seed_twice", {"--seed", "7", "--seed", "8"}, 2,
+     "strict-utf8-conformance: --seed is given twice"},
+    {"short_help", {"-h"}, 2, "strict-utf8-conformance: -h: no such option (--help lists them)"},
+    {"unknown_option", {"-v"}, 2, "strict-utf8-conformance: -v: no such option (--help lists them)"},
+    {"operand", {"file"}, 2, "strict-utf8-conformance: file: the survey takes no operand"},
+    // Letters past ASCII that look like ASCII ones, which an ANSI command line
+    // on Windows maps to them: the survey must refuse them as typed.
+    {"full_width_option", {"\uFF0D\uFF0D\uFF53\uFF45\uFF45\uFF44", "\uFF15"}, 2, NOT_ASCII},
+    {"unicode_hyphens", {"\u2010\u2010seed", "12"}, 2, NOT_ASCII},
+    {"full_width_digits", {"--seed", "\uFF11\uFF12"}, 2, NOT_ASCII},
 };
+// clang-format on
 
 class ConformanceCommandLine : public testing::TestWithParam<CommandLine> {};
 
-// --seed N is its one option: --help prints the usage, anything else is refused with it.
-TEST_P(ConformanceCommandLine, TakesTheSeedAloneAndSaysHowOtherwise)
+// --seed N is its one option: --help prints the usage and --version the
+// version; anything else is refused, saying why, with the usage.
+TEST_P(ConformanceCommandLine, TakesTheSeedAloneAndSaysWhatIsWrongOtherwise)
 {
     ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
+    const CommandLine &command_line = GetParam();
     Surroundings surroundings;
-    surroundings.arguments = GetParam().arguments;
+    surroundings.arguments = command_line.arguments;
 
     const Outcome outcome = run_conformance(setup.conformance_fake, surroundings);
 
-    const std::string usage = line("usage: strict-utf8-conformance [--seed N]");
-    EXPECT_EQ(outcome.exit_status, GetParam().status);
-    EXPECT_EQ((GetParam().status == 0 ? outcome.output : outcome.error).rfind(usage, 0), 0U)
-        << outcome.output << outcome.error;
-    EXPECT_EQ(GetParam().status == 0 ? outcome.error : outcome.output, "");
+    EXPECT_EQ(outcome.exit_status, command_line.status);
+    const std::vector<std::string> said =
+        lines_of(command_line.status == 0 ? outcome.output : outcome.error);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0], command_line.first_line);
+    if (command_line.status != 0) {
+        ASSERT_GE(said.size(), 2U);
+        EXPECT_EQ(said[1], USAGE);
+    }
+    EXPECT_EQ(command_line.status == 0 ? outcome.error : outcome.output, "");
+}
+
+// What a user looks for in --help: the statuses, and where to read more.
+TEST(Conformance, HelpListsTheExitStatusesAndNamesTheManualPage)
+{
+    ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
+    Surroundings surroundings;
+    surroundings.arguments = {"--help"};
+
+    const std::string help = run_conformance(setup.conformance_fake, surroundings).output;
+
+    for (const char *expected :
+         {"  0  every answer as Unicode requires, and the whole report written",
+          "  1  an answer not as Unicode requires", "  2  a command line it does not take",
+          "  3  the survey could not run whole, or its report could not be "
+          "written whole",
+          "strict-utf8-conformance(1)"}) {
+        EXPECT_NE(help.find(expected), std::string::npos) << expected << "\n" << help;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ConformanceCommandLine, testing::ValuesIn(COMMAND_LINES),
@@ -435,8 +549,8 @@ TEST(Conformance, LenientConverterConfigurationGivesNotOkAndTheProbeSaysNg)
     ASSERT_GT(number, 0);
     EXPECT_EQ(
         results[static_cast<std::size_t>(number) - 1].diagnostic,
-        (std::vector<std::string>{"measured: 2 units",
-                                  "converted: into 1 unit, refused for lack of room, error 122 "
+        (std::vector<std::string>{"measured: 2 units", "capacity: 1 unit",
+                                  "converted: refused for lack of room, error 122 "
                                   "ERROR_INSUFFICIENT_BUFFER",
                                   "required: 1 unit 0080, nothing written past the capacity"}));
     EXPECT_EQ(survey.exit_status, 1);
@@ -445,9 +559,9 @@ TEST(Conformance, LenientConverterConfigurationGivesNotOkAndTheProbeSaysNg)
 }
 
 // tests/fixtures/broken-gconv makes UTF-8 an alias of a charset that does not exist: the
-// platform cannot be asked at all. The probe reads that 0 as a refusal; the
-// survey tells it apart.
-TEST(Conformance, ConverterThatCannotBeOpenedIsNotAnsweredWhileTheProbeSaysOk)
+// platform cannot be asked at all. That is no refusal: the probe says NG and
+// why, and the survey says that no call was answered.
+TEST(Conformance, ConverterThatCannotBeOpenedIsNotAnsweredAndTheProbeSaysNg)
 {
     ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
     ASSERT_FALSE(setup.probe.empty()) << "no --probe given";
@@ -467,31 +581,44 @@ TEST(Conformance, ConverterThatCannotBeOpenedIsNotAnsweredWhileTheProbeSaysOk)
                   family ? "    answered: not answered, error 87 ERROR_INVALID_PARAMETER"
                          : "measured: not answered, error 87 ERROR_INVALID_PARAMETER");
     }
+    EXPECT_EQ(closing_comment(survey.output),
+              "# " + std::to_string(LINE_COUNT) + " of " + std::to_string(LINE_COUNT) +
+                  " lines not ok; no call was answered: the platform could not be asked, error 87 "
+                  "ERROR_INVALID_PARAMETER");
     EXPECT_EQ(survey.exit_status, 1);
-    EXPECT_EQ(probe.output, line("OK"));
-    EXPECT_EQ(probe.exit_status, 0);
+    EXPECT_EQ(probe.output, line("NG"));
+    EXPECT_EQ(probe.error, line("strict-utf8-probe: the platform could not be asked: error 87 "
+                                "(ERROR_INVALID_PARAMETER)"));
+    EXPECT_EQ(probe.exit_status, seen_status(-1));
 }
 
 struct Surrounding {
     const char *name;
     Output output;
+    const char *reason; // strerror's, after "could not be written whole: "
 };
 
-// Where no line can be written: the status must still carry the verdict.
+// Where the report cannot be written whole, no verdict holds: status 3, and
+// a line on standard error saying so, whatever the answers.
 const Surrounding SURROUNDINGS[] = {
-    {"stdout_closed", Output::closed},
-    {"stdout_read_only", Output::read_only_file},
-    {"stdout_full_device", Output::full_device},
-    {"stdout_pipe_without_reader", Output::pipe_without_reader},
-    {"stdout_socket_without_peer", Output::socket_without_peer},
+    {"stdout_closed", Output::closed, "Bad file descriptor"},
+    {"stdout_read_only", Output::read_only_file, "Bad file descriptor"},
+    {"stdout_full_device", Output::full_device, "No space left on device"},
+    {"stdout_pipe_without_reader", Output::pipe_without_reader, "Broken pipe"},
+    {"stdout_socket_without_peer", Output::socket_without_peer, "Broken pipe"},
+    // The limit holds for standard error too, which the driver keeps in a file.
+    {"stdout_over_file_size_limit", Output::file_over_size_limit, nullptr},
 };
 
 class ConformanceWithoutOutput : public testing::TestWithParam<Surrounding> {};
 
-TEST_P(ConformanceWithoutOutput, ExitsByItsVerdictAlone)
+TEST_P(ConformanceWithoutOutput, SaysTheReportIsNotWholeAndExitsWithThree)
 {
     ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
     ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
+    if (GetParam().output == Output::file_over_size_limit && !setup.emulator.empty()) {
+        GTEST_SKIP() << "a file-size limit is POSIX's alone, and fatal to Wine itself";
+    }
     Surroundings surroundings;
     surroundings.output = GetParam().output;
 
@@ -501,17 +628,41 @@ TEST_P(ConformanceWithoutOutput, ExitsByItsVerdictAlone)
     const Outcome failing =
         run_conformance(setup.conformance_fake, surroundings, {"FAKE_RULE=surrogates"});
 
-    const std::vector<int> allowed = known_faults();
-    EXPECT_TRUE(real.exit_status == 0 || (real.exit_status == 1 && !allowed.empty()))
-        << real.exit_status;
-    EXPECT_EQ(real.error, "");
-    EXPECT_EQ(passing.exit_status, 0);
-    EXPECT_EQ(passing.error, "");
-    EXPECT_EQ(failing.exit_status, 1);
-    EXPECT_EQ(failing.error, "");
+    // Windows names the errors its own way; POSIX systems as glibc does.
+    const std::string said = "strict-utf8-conformance: the report could not be written whole: ";
+    for (const Outcome *outcome : {&real, &passing, &failing}) {
+        EXPECT_EQ(outcome->exit_status, 3);
+        if (GetParam().reason == nullptr) {
+            continue;
+        }
+        EXPECT_EQ(outcome->error.rfind(said, 0), 0U) << outcome->error;
+        if (setup.emulator.empty()) {
+            EXPECT_EQ(outcome->error, line(said + GetParam().reason));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LostOutput, ConformanceWithoutOutput, testing::ValuesIn(SURROUNDINGS),
                          NameOfCase());
+
+// Without the memory it needs, the survey says so and how much, rather than
+// being refused by the kernel as it starts.
+TEST(Conformance, SaysWhenItsMemoryCannotBeHad)
+{
+    ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
+    if (!setup.emulator.empty() || SANITIZED) {
+        GTEST_SKIP() << "an emulator, or a sanitizer's shadow memory, needs more than the limit";
+    }
+    Surroundings surroundings;
+    surroundings.memory_limit = 16 * 1000 * 1024;
+
+    const Outcome outcome = run_conformance(setup.conformance, surroundings);
+
+    EXPECT_EQ(outcome.exit_status, 3);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.error,
+              line("strict-utf8-conformance: the survey needs 22 MiB of memory, which could not "
+                   "be had"));
+}
 
 } // namespace

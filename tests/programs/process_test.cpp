@@ -80,23 +80,43 @@ INSTANTIATE_TEST_SUITE_P(Surroundings, ProbeOnLenientPlatform, testing::ValuesIn
 struct FakeAnswer {
     const char *name;
     const char *answer;
+    const char *error; // the last error a 0 leaves
     const char *word;
     int returned;
+    const char *reason; // on standard error, after the fake's report of the request
 };
 
+// Only a refusal of the text is OK: any other 0 means the platform was not
+// asked, which is NG, with the reason on standard error.
 const FakeAnswer FAKE_ANSWERS[] = {
-    {"refused", "0", "OK", 0},      {"one_unit", "1", "NG", -1},
-    {"seven_units", "7", "NG", -1}, {"largest", "2147483647", "NG", -1},
-    {"minus_one", "-1", "NG", -1},  {"most_negative", "-2147483648", "NG", -1},
+    {"refused", "0", "1113", "OK", 0, ""},
+    {"one_unit", "1", "1113", "NG", -1, ""},
+    {"seven_units", "7", "1113", "NG", -1, ""},
+    {"largest", "2147483647", "1113", "NG", -1, ""},
+    {"minus_one", "-1", "1113", "NG", -1, ""},
+    {"most_negative", "-2147483648", "1113", "NG", -1, ""},
+    {"not_asked_invalid_parameter", "0", "87", "NG", -1,
+     "strict-utf8-probe: the platform could not be asked: error 87 (ERROR_INVALID_PARAMETER)"},
+    {"not_asked_invalid_flags", "0", "1004", "NG", -1,
+     "strict-utf8-probe: the platform could not be asked: error 1004 (ERROR_INVALID_FLAGS)"},
+    {"not_asked_not_enough_memory", "0", "8", "NG", -1,
+     "strict-utf8-probe: the platform could not be asked: error 8 (ERROR_NOT_ENOUGH_MEMORY)"},
+    {"not_asked_for_lack_of_room", "0", "122", "NG", -1,
+     "strict-utf8-probe: the platform could not be asked: error 122 (ERROR_INSUFFICIENT_BUFFER)"},
+    {"zero_without_a_reason", "0", "0", "NG", -1,
+     "strict-utf8-probe: the platform could not be asked: error 0"},
+    {"zero_with_an_unknown_reason", "0", "4294967295", "NG", -1,
+     "strict-utf8-probe: the platform could not be asked: error 4294967295"},
 };
 
 class ProbeOnFakePlatform : public testing::TestWithParam<FakeAnswer> {};
 
-TEST_P(ProbeOnFakePlatform, AsksOnceAndReadsOnlyZeroAgainstNonZero)
+TEST_P(ProbeOnFakePlatform, AsksOnceAndSaysOkOnlyForARefusalOfTheText)
 {
     ASSERT_FALSE(setup.fake.empty()) << "no --fake given";
-    const Surroundings surroundings =
-        with_passed_environment({}, {std::string("FAKE_ANSWER=") + GetParam().answer});
+    const FakeAnswer &fake = GetParam();
+    const Surroundings surroundings = with_passed_environment(
+        {}, {std::string("FAKE_ANSWER=") + fake.answer, std::string("FAKE_ERROR=") + fake.error});
 
     const Outcome outcome = run_child(command_for(setup.fake), surroundings);
 
@@ -104,9 +124,10 @@ TEST_P(ProbeOnFakePlatform, AsksOnceAndReadsOnlyZeroAgainstNonZero)
     ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.signal;
     // The fake reports each request it gets on standard error.
     EXPECT_EQ(outcome.error,
-              line("MultiByteToWideChar(65001, 8, 82 A0 82 A2 82 A4 00, -1, null, 0)"));
-    EXPECT_EQ(outcome.output, line(GetParam().word));
-    EXPECT_EQ(outcome.exit_status, seen_status(GetParam().returned));
+              line("MultiByteToWideChar(65001, 8, 82 A0 82 A2 82 A4 00, -1, null, 0)") +
+                  (*fake.reason == '\0' ? "" : line(fake.reason)));
+    EXPECT_EQ(outcome.output, line(fake.word));
+    EXPECT_EQ(outcome.exit_status, seen_status(fake.returned));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ProbeOnFakePlatform, testing::ValuesIn(FAKE_ANSWERS),

@@ -238,6 +238,7 @@ std::vector<Fault> make_faults()
         {"accepts_everything", always(ill_formed)},
         {"refuses_everything", always(well_formed)},
         {"not_answered", always([](const Asked &) { return true; })},
+        {"no_memory", always([](const Asked &) { return true; })},
         {"surrogates", excusing(surrogate_where([](const Input &, std::size_t) { return true; }))},
         {"overlong",
          excusing(complete_where([](const Input &input, std::size_t at, const Shape &s) {

@@ -1,9 +1,17 @@
-# After the build, in its folder: the consumer's one test passes and is its only
-# one; the probe was compiled without GNU extensions; the consumer's install
-# holds only its own file. Cross-compiling for Windows (-DWINDOWS=ON), the
-# probe is an .exe, and the test runs it under the emulator.
+# After the build, in its folder: the consumer's one test passes, or fails
+# where the platform is not strict (-DTESTS=fail), and is its only one; CMake's
+# log holds the text LOGGED, where given; the probe was compiled without GNU
+# extensions; the consumer's install holds only its own file. Cross-compiling
+# for Windows (-DWINDOWS=ON), the probe is an .exe, and the test runs it under
+# the emulator.
 include(${CMAKE_CURRENT_LIST_DIR}/../expect.cmake)
-expect_tests(pass)
+if(NOT TESTS)
+    set(TESTS pass)
+endif()
+expect_tests(${TESTS})
+if(LOGGED)
+    expect_logged("${LOGGED}")
+endif()
 consumer_tests(names commands)
 expect_equal("the consumer's tests" "${names}" "Test #1: strict_utf8_conversion")
 if(WINDOWS)
