@@ -55,7 +55,10 @@ constexpr int NOT_WHOLE = 3;
 // Where inputs are made, what Unicode requires of them, and what the platform
 // writes: had at run time, so that a memory limit is met with a message rather
 // than by the kernel refusing to start the program.
-constexpr std::size_t BUFFER_UNITS = conformance::ARENA_SIZE + conformance::ROOMY + GUARD;
+// The buffer: GUARD units before an aligned output, the largest room and GUARD after.
+constexpr std::size_t ALIGNMENT_UNITS = 32 / sizeof(Utf16Unit);
+constexpr std::size_t BUFFER_UNITS = ALIGNMENT_UNITS + GUARD + conformance::MOST_OUTPUT_OFFSET +
+                                     conformance::ARENA_SIZE + conformance::ROOMY + GUARD;
 constexpr std::size_t MEMORY_NEEDED = conformance::ARENA_SIZE * sizeof(char16_t) +
                                       BUFFER_UNITS * sizeof(Utf16Unit) + conformance::ARENA_STORAGE;
 char16_t *required_units = nullptr;
@@ -211,17 +214,36 @@ struct Tally {
     bool answered_any = false;
     std::uint32_t first_unanswered = 0;
     std::size_t without_memory = 0;
+    std::size_t without_threads = 0; // calls that could not be asked on the thread they need
 };
 Tally tally;
 
-Reply call(const Input &input, Utf16Unit *output, std::size_t capacity)
+// Where the judged conversion writes: `output`, some units past an address
+// aligned to 32 bytes in the buffer, with GUARD units before it and GUARD
+// past the room it is given, all filled with UNWRITTEN first.
+Utf16Unit *aligned_output = nullptr;
+Utf16Unit *output = nullptr;
+std::size_t output_room = 0; // the capacity, or for a huge one what may be written
+
+// One step's call of the platform's function, and its last error where it
+// answered 0: read at once, or after another thread's call where the step
+// that follows is one.
+Reply call(const conformance::Step &step, Utf16Unit *into, bool other_thread_next)
 {
     // A call that succeeds leaves the last error as it was.
     SetLastError(0);
-    const int result = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
-                                           reinterpret_cast<const char *>(input.bytes),
-                                           input.to_terminator ? -1 : static_cast<int>(input.size),
-                                           output, static_cast<int>(capacity));
+    const int result =
+        MultiByteToWideChar(CP_UTF8, step.flags, reinterpret_cast<const char *>(step.bytes),
+                            step.length, into, static_cast<int>(step.capacity));
+    if (other_thread_next && !run_on_new_thread(
+                                 [](void *) {
+                                     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
+                                                         conformance::OTHER_THREAD.data(), 0,
+                                                         nullptr, 0);
+                                 },
+                                 nullptr)) {
+        ++tally.without_threads;
+    }
     const Reply reply = {result, result == 0 ? GetLastError() : 0};
     if (result != 0 || reply.error == ERROR_NO_UNICODE_TRANSLATION ||
         reply.error == ERROR_INSUFFICIENT_BUFFER) {
@@ -233,32 +255,33 @@ Reply call(const Input &input, Utf16Unit *output, std::size_t capacity)
     return reply;
 }
 
-// A conversion into capacity units: what it is to write filled with UNWRITTEN
-// first, and GUARD units past the capacity.
-Reply convert(const Input &input, std::size_t capacity, std::size_t units)
-{
-    std::fill_n(buffer, std::min(units, capacity), UNWRITTEN);
-    std::fill_n(buffer + capacity, GUARD, UNWRITTEN);
-    return call(input, buffer, capacity);
-}
-
 bool refused(const Reply &reply, std::uint32_t error)
 {
     return reply.result == 0 && reply.error == error;
 }
 
-// Nothing past the capacity: whatever a refusal leaves within it is the platform's business.
-bool guard_untouched(std::size_t capacity)
+bool unwritten(const Utf16Unit *from, const Utf16Unit *to)
 {
-    return std::all_of(buffer + capacity, buffer + capacity + GUARD,
-                       [](Utf16Unit unit) { return unit == UNWRITTEN; });
+    return std::all_of(from, to, [](Utf16Unit unit) { return unit == UNWRITTEN; });
+}
+
+// Nothing before the output, nor past the units a conversion answers (or,
+// where it refuses, past its capacity: what a refusal leaves within it is the
+// platform's business).
+bool guards_untouched(const Reply &reply)
+{
+    const std::size_t written = reply.result > 0
+                                    ? std::min(static_cast<std::size_t>(reply.result), output_room)
+                                    : output_room;
+    return unwritten(output - GUARD, output) &&
+           unwritten(output + written, output + output_room + GUARD);
 }
 
 // The first unit of the conversion that is not the one required; units when all are.
 std::size_t first_wrong_unit(std::size_t units)
 {
-    return static_cast<std::size_t>(std::mismatch(buffer, buffer + units, required_units).first -
-                                    buffer);
+    return static_cast<std::size_t>(std::mismatch(output, output + units, required_units).first -
+                                    output);
 }
 
 // Unicode's answer to a measure (capacity 0) or a conversion. Ill-formed bytes
@@ -267,7 +290,7 @@ std::size_t first_wrong_unit(std::size_t units)
 bool as_required(const utf8::Reading &required, const Input &input, std::size_t capacity,
                  const Reply &reply)
 {
-    if (capacity != 0 && !guard_untouched(capacity)) {
+    if (capacity != 0 && !guards_untouched(reply)) {
         return false;
     }
     if (!required.well_formed) {
@@ -280,6 +303,82 @@ bool as_required(const utf8::Reading &required, const Input &input, std::size_t 
     }
     return reply.result == static_cast<int>(required.units) &&
            (capacity == 0 || first_wrong_unit(required.units) == required.units);
+}
+
+// A judged answer, and what it was asked.
+struct Answer {
+    const conformance::Call *call;
+    std::size_t capacity;
+    Reply reply;
+};
+
+// Where a call of Before::other_bytes_measured keeps the input's bytes while
+// letters take their place.
+unsigned char bytes_aside[conformance::MOST_MEASURED_AS_LETTERS];
+
+// Makes a call's steps, judging each judged one: judge(answer, as required).
+template <class Judge> struct CallMade {
+    const conformance::Call &call;
+    const utf8::Reading &required;
+    Judge &judge;
+
+    void operator()()
+    {
+        const bool interleaved = call.thread == conformance::Thread::interleaved;
+        conformance::for_each_step(call, required, [this, interleaved](const conformance::Step &s) {
+            if (s.other_thread) {
+                return; // made by call() itself, before it reads the last error
+            }
+            if (s.room == conformance::NOT_JUDGED) {
+                make_unjudged(s);
+                return;
+            }
+            const Reply reply =
+                s.capacity == 0 ? ::call(s, nullptr, interleaved) : convert(s, interleaved);
+            judge(Answer{&call, s.capacity, reply},
+                  as_required(required, call.input, s.capacity, reply));
+        });
+    }
+
+    void make_unjudged(const conformance::Step &step)
+    {
+        if (!step.as_letters) {
+            Utf16Unit aside[8];
+            ::call(step, step.capacity == 0 ? nullptr : aside, false);
+            return;
+        }
+        // The same address and length, other bytes; the input's put back after.
+        auto *bytes = const_cast<unsigned char *>(step.bytes);
+        std::memcpy(bytes_aside, bytes, step.size);
+        std::memset(bytes, 'A', step.length < 0 ? step.size - 1 : step.size);
+        ::call(step, nullptr, false);
+        std::memcpy(bytes, bytes_aside, step.size);
+    }
+
+    Reply convert(const conformance::Step &step, bool interleaved)
+    {
+        // A huge capacity is more than the buffer: it holds what may be written.
+        output = aligned_output + call.output_offset;
+        output_room = step.capacity == conformance::HUGE_CAPACITY
+                          ? std::max(required.units, call.input.size)
+                          : step.capacity;
+        std::fill(output - GUARD, output + output_room + GUARD, UNWRITTEN);
+        return ::call(step, output, interleaved);
+    }
+};
+
+template <class Judge>
+void make_call(const conformance::Call &call, const utf8::Reading &required, Judge &judge)
+{
+    CallMade<Judge> made{call, required, judge};
+    if (call.thread == conformance::Thread::fresh) {
+        if (!run_on_new_thread([](void *given) { (*static_cast<CallMade<Judge> *>(given))(); },
+                               &made)) {
+            ++tally.without_threads;
+        }
+    } else {
+        made();
+    }
 }
 
 // The units, a refusal and its reason, or for any other error, no answer at all.
@@ -309,13 +408,26 @@ struct Written {
 
 Written written_by(const Reply &reply, std::size_t capacity, const utf8::Reading &required)
 {
-    const std::size_t count = std::min(static_cast<std::size_t>(reply.result), capacity);
+    const std::size_t count =
+        std::min({static_cast<std::size_t>(reply.result), capacity, output_room});
     return {count,
             required.well_formed ? first_wrong_unit(std::min(count, required.units)) : count};
 }
 
+// Units written where nothing may be: up to the last one written.
+void put_stray(Sink &out, std::string_view where, const Utf16Unit *from, std::size_t count)
+{
+    while (count > 0 && from[count - 1] == UNWRITTEN) {
+        --count;
+    }
+    if (count > 0) {
+        out.put(where);
+        put_unit_values(out, from, count);
+    }
+}
+
 // What the conversion wrote: the units, or for a long text the first one wrong;
-// and anything past the capacity.
+// and anything before the output or past what it may write.
 void put_written(Sink &out, const Reply &reply, std::size_t capacity, const utf8::Reading &required)
 {
     const Written written = written_by(reply, capacity, required);
@@ -323,19 +435,20 @@ void put_written(Sink &out, const Reply &reply, std::size_t capacity, const utf8
         out.put(", wrote unit ");
         put_decimal(out, written.first_wrong);
         out.put(" as");
-        put_unit_values(out, buffer + written.first_wrong, 1);
+        put_unit_values(out, output + written.first_wrong, 1);
     } else if (written.count > 0) {
         out.put(", wrote");
-        put_unit_values(out, buffer, written.count);
+        put_unit_values(out, output, written.count);
     }
-    if (!guard_untouched(capacity)) {
-        out.put(", and past the capacity");
-        std::size_t past = GUARD;
-        while (buffer[capacity + past - 1] == UNWRITTEN) {
-            --past;
-        }
-        put_unit_values(out, buffer + capacity, past);
+    std::size_t before = GUARD;
+    while (before > 0 && output[-static_cast<std::ptrdiff_t>(before)] == UNWRITTEN) {
+        --before;
     }
+    put_stray(out, ", and before the output", output - before, before);
+    const std::size_t answered = reply.result > 0 ? written.count : output_room;
+    put_stray(out,
+              answered < output_room ? ", and past the units answered" : ", and past the capacity",
+              output + answered, output_room + GUARD - answered);
 }
 
 void put_required(Sink &out, const utf8::Reading &required, std::size_t capacity,
@@ -409,6 +522,44 @@ void put_case_diagnostic(Sink &out, const utf8::Reading &required, std::size_t c
     out.put("\n  ...\n");
 }
 
+// How a judged call was asked: its room, where its output lay, what came just
+// before it and on which thread.
+void put_asked(Sink &out, const conformance::Call &call, std::size_t capacity)
+{
+    if (capacity == 0) {
+        out.put("to measure");
+    } else {
+        out.put("to convert into ");
+        put_units(out, capacity);
+        if (call.output_offset != 0) {
+            out.put(" at unit ");
+            put_decimal(out, call.output_offset);
+            out.put(" past an aligned address");
+        }
+    }
+    switch (call.before) {
+    case conformance::Before::nothing:
+        break;
+    case conformance::Before::other_bytes_measured:
+        out.put(", right after a measure of as many letters at its address");
+        break;
+    case conformance::Before::cut_short_converted:
+        out.put(", right after a conversion of C2");
+        break;
+    case conformance::Before::lenient_flags:
+        out.put(", right after a measure of its bytes with flags 0");
+        break;
+    case conformance::Before::cut_short_measured:
+        out.put(", right after a call on E3 81");
+        break;
+    }
+    if (call.thread == conformance::Thread::fresh) {
+        out.put(", on a fresh thread");
+    } else if (call.thread == conformance::Thread::interleaved) {
+        out.put(", another thread calling before its last error was read");
+    }
+}
+
 // Asks the inputs of a family, each in every way the family asks, and keeps
 // the first few that are not as Unicode requires.
 class Survey final : public conformance::Asker {
@@ -417,28 +568,20 @@ public:
 
     // Every input is asked the same calls in the same order, whatever the
     // answers: what one call leaves behind meets the next alike on every run.
-    void ask(const Input &input, std::size_t number, std::size_t variant) override
+    using conformance::Asker::ask;
+    void ask(std::span<const conformance::Call> calls, std::size_t number) override
     {
         ++asked;
-        const utf8::Reading required = conformance::required_of(input, required_units);
+        const utf8::Reading required = conformance::required_of(calls[0].input, required_units);
         bool first_wrong = true;
-        auto judge = [&](std::size_t capacity, bool after_cut_short, const Reply &reply) {
-            if (first_wrong && !as_required(required, input, capacity, reply)) {
+        auto judge = [&](const Answer &answer, bool ok) {
+            if (first_wrong && !ok) {
                 first_wrong = false;
-                went_wrong(input, number, required, capacity, after_cut_short, reply);
+                went_wrong(answer, number, required);
             }
         };
-        const conformance::Capacities capacities =
-            conformance::capacities(input, required, variant);
-        judge(0, false, call(input, nullptr, 0));
-        for (const std::size_t capacity : capacities) {
-            judge(capacity, false, convert(input, capacity, required.units));
-        }
-        if (conformance::asked_in_full(input)) {
-            const auto *cut_short =
-                reinterpret_cast<const unsigned char *>(conformance::CUT_SHORT.data());
-            call({cut_short, conformance::CUT_SHORT.size()}, nullptr, 0);
-            judge(0, true, call(input, nullptr, 0));
+        for (const conformance::Call &call : calls) {
+            make_call(call, required, judge);
         }
     }
 
@@ -449,16 +592,23 @@ public:
     unsigned long long seed = 0;
 
 private:
-    void went_wrong(const Input &input, std::size_t number, const utf8::Reading &required,
-                    std::size_t capacity, bool after_cut_short, const Reply &reply)
+    void went_wrong(const Answer &answer, std::size_t number, const utf8::Reading &required)
     {
         if (wrong++ >= SHOWN) {
             return;
         }
+        const Input &input = answer.call->input;
+        const std::size_t capacity = answer.capacity;
         Sink out(notes[wrong - 1]);
         out.put("    - input:");
         put_bytes(out, input.bytes, input.size);
-        out.put(input.to_terminator ? " (length -1, " : " (");
+        if (input.to_terminator) {
+            out.put(" (length ");
+            out.put(input.negative_length == -1 ? "-1" : "negative");
+            out.put(", ");
+        } else {
+            out.put(" (");
+        }
         put_decimal(out, input.size);
         out.put(input.size == 1 ? " byte, " : " bytes, ");
         if (family->generate == conformance::random_texts) {
@@ -473,19 +623,14 @@ private:
         out.put(", at address residue ");
         put_decimal(out, reinterpret_cast<std::uintptr_t>(input.bytes) % 64);
         out.put(")\n      asked: ");
-        if (capacity == 0) {
-            out.put(after_cut_short ? "to measure, right after a call on E3 81" : "to measure");
-        } else {
-            out.put("to convert into ");
-            put_units(out, capacity);
-        }
+        put_asked(out, *answer.call, capacity);
         out.put("\n      answered: ");
-        put_reply(out, reply);
+        put_reply(out, answer.reply);
         if (capacity != 0) {
-            put_written(out, reply, capacity, required);
+            put_written(out, answer.reply, capacity, required);
         }
         out.put("\n      required: ");
-        put_required(out, required, capacity, reply);
+        put_required(out, required, capacity, answer.reply);
         if (!required.well_formed) {
             out.put(required.ill_formed_at == input.size ? " (cut short by the end)"
                                                          : " (ill-formed from byte ");
@@ -683,6 +828,8 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
     buffer =
         static_cast<Utf16Unit *>(static_cast<void *>(required_units + conformance::ARENA_SIZE));
     arena_storage = static_cast<unsigned char *>(static_cast<void *>(buffer + BUFFER_UNITS));
+    const auto alignment_past = reinterpret_cast<std::uintptr_t>(buffer + GUARD) % 32;
+    aligned_output = buffer + GUARD + (32 - alignment_past) % 32 / sizeof(Utf16Unit);
 
     // Version 13: the output uses nothing that 14 added, TAP 14 harnesses read it
     // as theirs, and harnesses older than 14 (Test::Harness before 3.48, which
@@ -704,20 +851,24 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
     std::size_t not_ok = 0;
     for (const Case &c : conformance::CASES) {
         const std::size_t units = conformance::make(c, arena.at(0), required_units);
-        const Input input = {arena.at(0), conformance::bytes_read(c), c.length == -1};
+        const conformance::Call call = conformance::call_for(c, arena.at(0), units);
+        const Input &input = call.input;
         const utf8::Reading required = {c.units.has_value(), units};
-        const std::size_t capacity = conformance::capacity_for(c, units);
-        const Reply measured = call(input, nullptr, 0);
-        const Reply converted = convert(input, capacity, units);
-        const bool ok = as_required(required, input, 0, measured) &&
-                        as_required(required, input, capacity, converted);
+        Answer answers[2] = {};
+        bool ok = true;
+        auto judge = [&answers, &ok](const Answer &answer, bool as_required) {
+            answers[answer.capacity == 0 ? 0 : 1] = answer;
+            ok = ok && as_required;
+        };
+        make_call(call, required, judge);
+        const std::size_t capacity = call.given;
         report.put(ok ? "ok " : "not ok ");
         put_decimal(report, ++number);
         report.put(" - ");
         put_subject(report, c, input);
         report.put("\n");
         if (!ok) {
-            put_case_diagnostic(report, required, capacity, measured, converted);
+            put_case_diagnostic(report, required, capacity, answers[0].reply, answers[1].reply);
         }
         not_ok += ok ? 0 : 1;
     }
@@ -767,6 +918,12 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
     // The verdict holds only for a whole report of a whole survey.
     if (!report.flush()) {
         complain(errors, "the report could not be written whole: ", std::strerror(report.error()));
+        return NOT_WHOLE;
+    }
+    if (tally.without_threads != 0) {
+        complain(errors, "no thread could be had for ", tally.without_threads,
+                 tally.without_threads == 1 ? " call" : " calls",
+                 ": the survey could not run whole");
         return NOT_WHOLE;
     }
     if (tally.without_memory != 0) {

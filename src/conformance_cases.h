@@ -22,6 +22,8 @@
 #include <optional>
 #include <string_view>
 
+#include "conformance_plan.h"
+
 namespace conformance {
 
 using namespace std::string_view_literals;
@@ -103,6 +105,18 @@ template <class Byte> constexpr std::size_t make(const Case &c, Byte *bytes, cha
         units[units_made++] = unit;
     }
     return units_made;
+}
+
+// How a case made at `at` is asked: measured, then converted into
+// capacity_for() units.
+constexpr Call call_for(const Case &c, const unsigned char *at, std::size_t required_units)
+{
+    Call call;
+    call.input = {at, bytes_read(c), c.length == -1};
+    call.rooms[1] = Room::given;
+    call.room_count = 2;
+    call.given = capacity_for(c, required_units);
+    return call;
 }
 
 // The long texts' starts: 64, 200 and 4096 letters, and A, あ and 😀 600 times

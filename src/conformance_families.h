@@ -28,26 +28,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "conformance_plan.h"
 #include "well_formed_utf8.h"
 
 namespace conformance {
 
 inline constexpr std::size_t PAGE = 4096;
-inline constexpr std::size_t MIB = std::size_t{1} << 20U;
 // Room for the largest input: 4 MiB and a sequence past it, or every scalar value shifted.
 inline constexpr std::size_t ARENA_SIZE = 4 * MIB + 256 * 1024;
-// Inputs up to this size are asked in every way; larger ones are measured and converted.
-inline constexpr std::size_t ASKED_IN_FULL = 64 * 1024;
-inline constexpr std::size_t ROOMY = 4096; // "far larger" than a capacity needs
 inline constexpr unsigned long long DEFAULT_SEED = 1;
-
-// One input: bytes in the arena, given with their length or, to_terminator,
-// with length -1 (size then counts the zero).
-struct Input {
-    const unsigned char *bytes;
-    std::size_t size;
-    bool to_terminator = false;
-};
 
 // Storage an Arena can align and fill.
 inline constexpr std::size_t ARENA_STORAGE = ARENA_SIZE + 2 * PAGE;
@@ -214,17 +203,6 @@ public:
 
 private:
     unsigned long long state_;
-};
-
-// Whoever asks: the survey, or a test working out what a fault reaches.
-class Asker {
-public:
-    // number: the input's place in its family, from 1; variant: the way it is
-    // varied (the capacity it is converted into besides the one it needs).
-    virtual void ask(const Input &input, std::size_t number, std::size_t variant) = 0;
-
-protected:
-    ~Asker() = default;
 };
 
 // Asks a family's inputs, numbered from 1 in the order they come, each varied by its number.
@@ -485,46 +463,5 @@ inline utf8::Reading required_of(const Input &input, char16_t *units = nullptr)
 {
     return utf8::read(input.bytes, input.size, units);
 }
-
-inline bool asked_in_full(const Input &input)
-{
-    return input.size <= ASKED_IN_FULL;
-}
-
-// The capacities an input is converted into, in order.
-struct Capacities {
-    std::size_t items[2];
-    std::size_t count;
-    const std::size_t *begin() const { return items; }
-    const std::size_t *end() const { return items + count; }
-};
-
-// First the capacity the input needs (well-formed: its units; ill-formed: one
-// unit a byte); then, asked in full, by turns one unit less (ill-formed: one
-// unit, or half its bytes) or 1, 17 or 4096 more.
-inline Capacities capacities(const Input &input, const utf8::Reading &required, std::size_t variant)
-{
-    const std::size_t needed = required.well_formed ? required.units : input.size;
-    if (!asked_in_full(input)) {
-        return {{needed}, 1};
-    }
-    if (required.well_formed) {
-        const std::size_t more[] = {0, 1, 17, ROOMY};
-        const std::size_t turn = variant % 4;
-        if (turn == 0 && needed > 1) {
-            return {{needed, needed - 1}, 2};
-        }
-        return {{needed, needed + more[turn == 0 ? 1 : turn]}, 2};
-    }
-    const std::size_t turn = variant % 3;
-    if (turn == 2 || input.size < 2) {
-        return {{needed, needed + ROOMY}, 2};
-    }
-    return {{needed, turn == 0 ? 1 : input.size / 2}, 2};
-}
-
-// Asked before each input is measured again: a sequence cut short, which a
-// converter that keeps state from call to call would carry into the next.
-inline constexpr std::string_view CUT_SHORT = "\xE3\x81";
 
 } // namespace conformance

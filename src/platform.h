@@ -12,6 +12,12 @@ struct PlatformDescription {
     const char *decoding;
 };
 
+// What a thread of run_on_new_thread() runs.
+struct ThreadStart {
+    void (*work)(void *);
+    void *argument;
+};
+
 #ifdef _WIN32
 
 #define WIN32_LEAN_AND_MEAN
@@ -26,32 +32,30 @@ using Utf16Unit = WCHAR;
 using ArgumentUnit = wchar_t;
 #define PROGRAM_MAIN wmain
 
-// The version the programs' manifest lets Windows tell (GetVersion is in every
-// Windows the programs run on; Wine tells the version its prefix plays).
-inline PlatformDescription describe_platform()
+inline DWORD WINAPI start_thread(LPVOID given)
 {
-    PlatformDescription description = {"Windows ", "KERNEL32's MultiByteToWideChar"};
-    const DWORD version = GetVersion();
-    const unsigned numbers[] = {LOBYTE(LOWORD(version)), HIBYTE(LOWORD(version)), HIWORD(version)};
-    const char *const after[] = {".", ", build ", ""};
-    char *at = description.name + 8;
-    for (int n = 0; n < 3; ++n) {
-        char digits[5];
-        int count = 0;
-        for (unsigned value = numbers[n]; count == 0 || value != 0; value /= 10) {
-            digits[count++] = static_cast<char>('0' + value % 10);
-        }
-        while (count > 0) {
-            *at++ = digits[--count];
-        }
-        for (const char *c = after[n]; *c != '\0'; ++c) {
-            *at++ = *c;
-        }
+    const ThreadStart &start = *static_cast<ThreadStart *>(given);
+    start.work(start.argument);
+    return 0;
+}
+
+// Runs work(argument) on a thread of its own and waits for it to end; false
+// where no thread could be had.
+inline bool run_on_new_thread(void (*work)(void *), void *argument)
+{
+    ThreadStart start = {work, argument};
+    const HANDLE thread = CreateThread(nullptr, 0, start_thread, &start, 0, nullptr);
+    if (thread == nullptr) {
+        return false;
     }
-    return description;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return true;
 }
 
 #else
+
+#include <pthread.h>
 
 // Elsewhere the programs ask the platform's own converter through a layer of
 // ours (src/posix/), under the Windows names, values and contract.
@@ -71,6 +75,26 @@ using Utf16Unit = char16_t;
 // A program's command line, as the system gives it.
 using ArgumentUnit = char;
 #define PROGRAM_MAIN main
+
+inline void *start_thread(void *given)
+{
+    const ThreadStart &start = *static_cast<ThreadStart *>(given);
+    start.work(start.argument);
+    return nullptr;
+}
+
+// Runs work(argument) on a thread of its own and waits for it to end; false
+// where no thread could be had.
+inline bool run_on_new_thread(void (*work)(void *), void *argument)
+{
+    ThreadStart start = {work, argument};
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, start_thread, &start) != 0) {
+        return false;
+    }
+    pthread_join(thread, nullptr);
+    return true;
+}
 
 // Converts input_length bytes of code_page text (any negative length: up to and
 // including the first zero byte) to UTF-16. Writes at most output_capacity

@@ -187,34 +187,30 @@ bool well_formed_bytes(const unsigned char *bytes, std::size_t size)
 }
 
 // A fake that keeps what one call's end cut short and reads it before the next
-// call's input: the survey's calls replayed in order, with that state.
+// call's input: the survey's steps replayed in order, with that state.
 Reaches state_from_previous_call()
 {
     auto pending = std::make_shared<std::vector<unsigned char>>();
     return [pending](const Asked &a) {
         bool wrong = false;
-        auto call = [&](const unsigned char *bytes, std::size_t size, bool judged) {
+        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
+            if (step.size == 0 || step.flags != conformance::STRICT) {
+                return; // refused before it decodes anything
+            }
+            const std::vector<unsigned char> letters(step.size, 'A');
+            const unsigned char *bytes = step.as_letters ? letters.data() : step.bytes;
             std::vector<unsigned char> effective = *pending;
-            effective.insert(effective.end(), bytes, bytes + size);
+            effective.insert(effective.end(), bytes, bytes + step.size);
             pending->clear();
             const bool accepted = well_formed_bytes(effective.data(), effective.size());
-            wrong = wrong || (judged && accepted != well_formed_bytes(bytes, size));
+            const bool judged = step.room != conformance::NOT_JUDGED;
+            wrong = wrong || (judged && accepted != well_formed_bytes(bytes, step.size));
             const std::size_t cut = cut_short_by_the_end(effective.data(), effective.size());
             if (!accepted && cut != NONE && well_formed_bytes(effective.data(), cut)) {
                 pending->assign(effective.begin() + static_cast<std::ptrdiff_t>(cut),
                                 effective.end());
             }
-        };
-        call(a.input.bytes, a.input.size, true);
-        for (std::size_t n = 0; n < a.conversions.count; ++n) {
-            call(a.input.bytes, a.input.size, true);
-        }
-        if (a.measured_after_cut_short) {
-            const auto *cut_short =
-                reinterpret_cast<const unsigned char *>(conformance::CUT_SHORT.data());
-            call(cut_short, conformance::CUT_SHORT.size(), false);
-            call(a.input.bytes, a.input.size, true);
-        }
+        });
         return wrong;
     };
 }
@@ -445,24 +441,21 @@ class Enumerator final : public conformance::Asker {
 public:
     explicit Enumerator(Reaches reaches) : reaches_(std::move(reaches)) {}
 
-    void ask(const Input &input, std::size_t, std::size_t variant) override
+    using conformance::Asker::ask;
+    void ask(std::span<const conformance::Call> calls, std::size_t) override
     {
-        const utf8::Reading required = conformance::required_of(input, units_.data());
-        const Asked asked = {input, required, units_.data(),
-                             conformance::capacities(input, required, variant),
-                             conformance::asked_in_full(input)};
-        reached_ = reaches_(asked) || reached_;
+        const utf8::Reading required = conformance::required_of(calls[0].input, units_.data());
+        for (const conformance::Call &call : calls) {
+            reached_ = reaches(call, required) || reached_;
+        }
     }
 
     // A named case, as the survey asks it.
     bool ask_case(const conformance::Case &c, unsigned char *at)
     {
         const std::size_t units = conformance::make(c, at, units_.data());
-        const Input input = {at, conformance::bytes_read(c), c.length == -1};
-        const utf8::Reading required = {c.units.has_value(), units};
-        const Asked asked = {
-            input, required, units_.data(), {{conformance::capacity_for(c, units)}, 1}, false};
-        return reaches_(asked);
+        const conformance::Call call = conformance::call_for(c, at, units);
+        return reaches(call, {c.units.has_value(), units});
     }
 
     bool take_reached()
@@ -473,6 +466,19 @@ public:
     }
 
 private:
+    bool reaches(const conformance::Call &call, const utf8::Reading &required)
+    {
+        Conversions conversions;
+        for (std::size_t n = 0; n < call.room_count; ++n) {
+            const std::size_t capacity = conformance::capacity_of(
+                call.rooms[n], call.input, required, call.variant, call.given);
+            if (capacity != 0) {
+                conversions.items[conversions.count++] = capacity;
+            }
+        }
+        return reaches_(Asked{call, call.input, required, units_.data(), conversions});
+    }
+
     Reaches reaches_;
     std::vector<char16_t> units_ = std::vector<char16_t>(conformance::ARENA_SIZE);
     bool reached_ = false;

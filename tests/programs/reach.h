@@ -11,13 +11,21 @@
 #include "conformance_families.h"
 #include "well_formed_utf8.h"
 
-// One input as the survey asks it.
+// The capacities a call converts into, in order.
+struct Conversions {
+    std::size_t items[conformance::MOST_ROOMS];
+    std::size_t count = 0;
+    const std::size_t *begin() const { return items; }
+    const std::size_t *end() const { return items + count; }
+};
+
+// One call of an input as the survey asks it.
 struct Asked {
-    conformance::Input input;
+    const conformance::Call &call;
+    const conformance::Input &input;
     const utf8::Reading &required;
-    const char16_t *units;               // the units Unicode requires, where well-formed
-    conformance::Capacities conversions; // the capacities it is converted into
-    bool measured_after_cut_short;       // measured again after a call on conformance::CUT_SHORT
+    const char16_t *units;   // the units Unicode requires, where well-formed
+    Conversions conversions; // the capacities it is converted into
 };
 
 // Whether a fault makes any of an input's answers other than Unicode requires.

@@ -1,0 +1,226 @@
+// How strict-utf8-conformance asks the platform about an input: the calls it
+// makes, in order, and which of them it judges. The survey makes them; the
+// tests that work out what a fault reaches replay the same steps.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "well_formed_utf8.h"
+
+namespace conformance {
+
+// One input: bytes in the arena, given with their length or, to_terminator,
+// with a negative length (size then counts the zero).
+struct Input {
+    const unsigned char *bytes;
+    std::size_t size;
+    bool to_terminator = false;
+    int negative_length = -1; // the length given where to_terminator: Windows reads any as -1
+};
+
+// The length argument a call gives for an input.
+constexpr int length_argument(const Input &input)
+{
+    return input.to_terminator ? input.negative_length : static_cast<int>(input.size);
+}
+
+// The room a judged call gives: none (it measures), or a capacity named by how
+// it stands to what the input needs (exact: the units Unicode requires, or
+// where the bytes are ill-formed, one unit a byte, the most any conversion of
+// them can need).
+enum class Room : unsigned char {
+    measure,
+    exact,
+    by_turns, // one less, or 1, 17 or 4096 more, by the call's variant
+    one,
+    one_less,
+    more_1,
+    more_17,
+    more_4096,
+    one_a_byte,
+    huge,  // 2^30 units, far past any input: the buffer holds what may be written
+    given, // the call's own capacity (a named case's, too small)
+};
+
+inline constexpr std::size_t HUGE_CAPACITY = std::size_t{1} << 30U;
+inline constexpr std::size_t ROOMY = 4096; // "far larger" than a capacity needs
+
+// The call history the judged calls meet: what is asked just before them.
+enum class Before : unsigned char {
+    nothing,              // whatever the calls before left
+    other_bytes_measured, // a measure of as many letters, at the same address
+    cut_short_converted,  // a conversion of C2 alone into a buffer
+    lenient_flags,        // a measure of the same bytes with flags 0
+    cut_short_measured,   // a measure of E3 81
+};
+
+// On which thread: the survey's; a fresh one, whose first calls these are; or
+// the survey's, with another thread's call between each judged call and the
+// read of its last error.
+enum class Thread : unsigned char { survey, fresh, interleaved };
+
+inline constexpr std::size_t MOST_ROOMS = 3;
+
+// One input asked one way: what comes before, then each room in turn.
+struct Call {
+    Input input;
+    Room rooms[MOST_ROOMS] = {Room::measure};
+    std::size_t room_count = 1;
+    Before before = Before::nothing;
+    Thread thread = Thread::survey;
+    std::size_t output_offset = 0; // units past an address aligned to 32 bytes
+    std::size_t variant = 0;       // which turn Room::by_turns takes
+    std::size_t given = 0;         // Room::given's capacity
+};
+
+// The most units a call's output may lie past an aligned address.
+inline constexpr std::size_t MOST_OUTPUT_OFFSET = 7;
+// The longest input a call of Before::other_bytes_measured may have.
+inline constexpr std::size_t MOST_MEASURED_AS_LETTERS = 4096;
+
+inline bool asked_in_full(const Input &input);
+
+// The capacity a room gives an input, given what Unicode requires of it.
+inline std::size_t capacity_of(Room room, const Input &input, const utf8::Reading &required,
+                               std::size_t variant, std::size_t given = 0)
+{
+    const std::size_t exact = required.well_formed ? required.units : input.size;
+    switch (room) {
+    case Room::measure:
+        return 0;
+    case Room::exact:
+        return exact;
+    case Room::by_turns:
+        // Well-formed: one unit less, or 1, 17 or 4096 more, by turns.
+        // Ill-formed: one unit, or half its bytes, or 4096 more.
+        if (required.well_formed) {
+            const std::size_t more[] = {1, 1, 17, ROOMY};
+            return variant % 4 == 0 && exact > 1 ? exact - 1 : exact + more[variant % 4];
+        }
+        return variant % 3 == 2 || input.size < 2 ? exact + ROOMY
+               : variant % 3 == 0                 ? 1
+                                                  : input.size / 2;
+    case Room::one:
+        return 1;
+    case Room::one_less:
+        return exact > 1 ? exact - 1 : exact + 1;
+    case Room::more_1:
+        return exact + 1;
+    case Room::more_17:
+        return exact + 17;
+    case Room::more_4096:
+        return exact + ROOMY;
+    case Room::one_a_byte:
+        return input.size;
+    case Room::huge:
+        return HUGE_CAPACITY;
+    case Room::given:
+        return given;
+    }
+    return exact;
+}
+
+// Asked before each call that Before::cut_short_measured names: a sequence cut
+// short, which a converter that keeps state from call to call would carry into
+// the next.
+inline constexpr std::string_view CUT_SHORT = "\xE3\x81";
+// Converted before each call that Before::cut_short_converted names.
+inline constexpr std::string_view CUT_SHORT_CONVERTED = "\xC2";
+// What another thread asks between a judged call and the read of its last
+// error: a request refused with ERROR_INVALID_PARAMETER, length 0.
+inline constexpr std::string_view OTHER_THREAD = "A";
+
+inline constexpr std::uint32_t STRICT = 0x08; // MB_ERR_INVALID_CHARS
+inline constexpr std::size_t NOT_JUDGED = ~std::size_t{0};
+
+// One call of the platform's function, as a call's steps make it.
+struct Step {
+    const unsigned char *bytes;
+    std::size_t size; // what the platform reads
+    int length;
+    std::uint32_t flags;
+    std::size_t capacity;
+    bool as_letters = false;       // the bytes read as as many letters ('A') for this call
+    bool other_thread = false;     // made on another thread, before the judged call's error is read
+    std::size_t room = NOT_JUDGED; // the room it answers, where judged
+};
+
+// A call's steps in order: what comes before, then each room, each followed
+// where the call says so by another thread's call.
+template <class Visit>
+void for_each_step(const Call &call, const utf8::Reading &required, Visit visit)
+{
+    const Input &input = call.input;
+    const int length = length_argument(input);
+    const auto *cut_short = reinterpret_cast<const unsigned char *>(CUT_SHORT.data());
+    const auto *converted = reinterpret_cast<const unsigned char *>(CUT_SHORT_CONVERTED.data());
+    switch (call.before) {
+    case Before::nothing:
+        break;
+    case Before::other_bytes_measured:
+        visit(Step{input.bytes, input.size, length, STRICT, 0, true});
+        break;
+    case Before::cut_short_converted:
+        visit(Step{converted, CUT_SHORT_CONVERTED.size(), 1, STRICT, 4});
+        break;
+    case Before::lenient_flags:
+        visit(Step{input.bytes, input.size, length, 0, 0});
+        break;
+    case Before::cut_short_measured:
+        visit(Step{cut_short, CUT_SHORT.size(), 2, STRICT, 0});
+        break;
+    }
+    const auto *other = reinterpret_cast<const unsigned char *>(OTHER_THREAD.data());
+    for (std::size_t n = 0; n < call.room_count; ++n) {
+        Step step{input.bytes, input.size, length, STRICT,
+                  capacity_of(call.rooms[n], input, required, call.variant, call.given)};
+        step.room = n;
+        visit(step);
+        if (call.thread == Thread::interleaved) {
+            Step between{other, 0, 0, STRICT, 0};
+            between.other_thread = true;
+            visit(between);
+        }
+    }
+}
+
+// Whoever asks: the survey, or a test working out what a fault reaches.
+class Asker {
+public:
+    // Asks one input in each of the calls given; number: its place in its family, from 1.
+    virtual void ask(std::span<const Call> calls, std::size_t number) = 0;
+
+    // The usual asking of an input: measured, converted into the capacity it
+    // needs and, asked in full, into another by its variant's turn; then
+    // measured again right after a call cut short.
+    void ask(const Input &input, std::size_t number, std::size_t variant)
+    {
+        Call calls[2];
+        calls[0].input = input;
+        calls[0].variant = variant;
+        calls[0].rooms[1] = Room::exact;
+        calls[0].rooms[2] = Room::by_turns;
+        calls[0].room_count = asked_in_full(input) ? 3 : 2;
+        calls[1].input = input;
+        calls[1].before = Before::cut_short_measured;
+        ask(std::span<const Call>(calls, asked_in_full(input) ? 2 : 1), number);
+    }
+
+protected:
+    ~Asker() = default;
+};
+
+inline constexpr std::size_t MIB = std::size_t{1} << 20U;
+// Inputs up to this size are asked in every way; larger ones are measured and converted.
+inline constexpr std::size_t ASKED_IN_FULL = 64 * 1024;
+
+inline bool asked_in_full(const Input &input)
+{
+    return input.size <= ASKED_IN_FULL;
+}
+
+} // namespace conformance
