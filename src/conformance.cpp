@@ -522,6 +522,27 @@ void put_case_diagnostic(Sink &out, const utf8::Reading &required, std::size_t c
     out.put("\n  ...\n");
 }
 
+// A family's name; the byte families' name their row of Table 3-7.
+void put_family(Sink &out, const conformance::Family &family, unsigned long long seed)
+{
+    out.put(family.name);
+    if (family.row != utf8::NO_ROW) {
+        const utf8::Row &row = utf8::TABLE_3_7[family.row];
+        for (std::size_t n = 0; n < row.length; ++n) {
+            out.put(" ");
+            put_hex(out, row.bytes[n].first, 2);
+            if (row.bytes[n].last != row.bytes[n].first) {
+                out.put("..");
+                put_hex(out, row.bytes[n].last, 2);
+            }
+        }
+    }
+    if (family.generate == conformance::random_texts) {
+        out.put(", seed ");
+        put_decimal(out, seed);
+    }
+}
+
 // How a judged call was asked: its room, where its output lay, what came just
 // before it and on which thread.
 void put_asked(Sink &out, const conformance::Call &call, std::size_t capacity)
@@ -572,6 +593,9 @@ public:
     void ask(std::span<const conformance::Call> calls, std::size_t number) override
     {
         ++asked;
+        if (calls[0].ends_before_unreadable || calls[0].starts_after_unreadable) {
+            say_what_a_read_past_it_ends(calls[0].input, number);
+        }
         const utf8::Reading required = conformance::required_of(calls[0].input, required_units);
         bool first_wrong = true;
         auto judge = [&](const Answer &answer, bool ok) {
@@ -592,6 +616,24 @@ public:
     unsigned long long seed = 0;
 
 private:
+    // What ends the survey where the platform reads into the unreadable page
+    // beside this input (or writes where it may not).
+    void say_what_a_read_past_it_ends(const Input &input, std::size_t number)
+    {
+        static Note bail_out;
+        bail_out.size = 0;
+        Sink out(bail_out);
+        out.put("Bail out! The platform read past an input, into a page that cannot be read: ");
+        put_family(out, *family, seed);
+        out.put(", input ");
+        put_decimal(out, number);
+        out.put(":");
+        put_bytes(out, input.bytes, input.size);
+        out.put("\n");
+        violation_line = bail_out.text;
+        violation_line_size = bail_out.size;
+    }
+
     void went_wrong(const Answer &answer, std::size_t number, const utf8::Reading &required)
     {
         if (wrong++ >= SHOWN) {
@@ -642,27 +684,6 @@ private:
         out.put("\n");
     }
 };
-
-// A family's name; the byte families' name their row of Table 3-7.
-void put_family(Sink &out, const conformance::Family &family, unsigned long long seed)
-{
-    out.put(family.name);
-    if (family.row != utf8::NO_ROW) {
-        const utf8::Row &row = utf8::TABLE_3_7[family.row];
-        for (std::size_t n = 0; n < row.length; ++n) {
-            out.put(" ");
-            put_hex(out, row.bytes[n].first, 2);
-            if (row.bytes[n].last != row.bytes[n].first) {
-                out.put("..");
-                put_hex(out, row.bytes[n].last, 2);
-            }
-        }
-    }
-    if (family.generate == conformance::random_texts) {
-        out.put(", seed ");
-        put_decimal(out, seed);
-    }
-}
 
 constexpr std::string_view PROGRAM = "strict-utf8-conformance";
 
@@ -846,7 +867,20 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
     put_decimal(report, seed);
     report.put("\n");
 
+    // The page after the arena cannot be read while the survey asks: inputs
+    // that end before it or start after it show a read past them, which ends
+    // the survey with the line prepared for the input being asked.
+    std::memset(arena_storage, 0, conformance::ARENA_STORAGE);
     const conformance::Arena arena(arena_storage);
+    constexpr std::string_view ANY_VIOLATION =
+        "Bail out! A read or write of memory that cannot be, by the platform or the survey\n";
+    violation_line = ANY_VIOLATION.data();
+    violation_line_size = ANY_VIOLATION.size();
+    end_on_access_violation(NOT_AS_REQUIRED);
+    if (!set_readable(arena.unreadable_page(), conformance::PAGE, false)) {
+        complain(errors, "no page could be made unreadable: the survey could not run whole");
+        return NOT_WHOLE;
+    }
     std::size_t number = 0;
     std::size_t not_ok = 0;
     for (const Case &c : conformance::CASES) {
@@ -873,8 +907,9 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
         not_ok += ok ? 0 : 1;
     }
     for (const conformance::Family &family : conformance::FAMILIES) {
-        if (report.lost()) {
-            break; // nobody reads the rest
+        // What a Bail out! follows must be out first; and nobody reads the rest of a report lost.
+        if (!report.flush()) {
+            break;
         }
         Survey survey;
         survey.family = &family;
@@ -913,6 +948,7 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
         put_error(report, tally.first_unanswered);
     }
     report.put("\n");
+    set_readable(arena.unreadable_page(), conformance::PAGE, true);
     std::free(memory);
 
     // The verdict holds only for a whole report of a whole survey.

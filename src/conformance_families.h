@@ -28,7 +28,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "conformance_dimensions.h"
 #include "conformance_plan.h"
+#include "covering_array.h"
 #include "well_formed_utf8.h"
 
 namespace conformance {
@@ -38,11 +40,14 @@ inline constexpr std::size_t PAGE = 4096;
 inline constexpr std::size_t ARENA_SIZE = 4 * MIB + 256 * 1024;
 inline constexpr unsigned long long DEFAULT_SEED = 1;
 
-// Storage an Arena can align and fill.
-inline constexpr std::size_t ARENA_STORAGE = ARENA_SIZE + 2 * PAGE;
+using CoveringRow = covering::Row<DIMENSION_COUNT>;
+inline constexpr std::size_t MOST_COVERING_ROWS = covering::most_rows(VALUES);
+inline constexpr std::size_t MOST_PAIR_BITS = covering::most_pair_bits(VALUES);
 
 // Where inputs are made: the first page boundary in ARENA_STORAGE bytes that
-// whoever asks provides, so that addresses fall alike wherever the storage lies.
+// whoever asks provides, so that addresses fall alike wherever the storage
+// lies; ARENA_SIZE bytes from it, then a page that may be made unreadable and
+// a page after it; then room for the covering array's rows.
 class Arena {
 public:
     explicit Arena(unsigned char *storage)
@@ -51,10 +56,25 @@ public:
     }
     // Where an input starts `offset` bytes past the boundary.
     unsigned char *at(std::size_t offset) const { return base_ + offset; }
+    // The page the survey makes unreadable while it asks inputs beside it.
+    unsigned char *unreadable_page() const { return base_ + ARENA_SIZE; }
+    // Where the covering array's rows are made.
+    CoveringRow *rows() const
+    {
+        return static_cast<CoveringRow *>(static_cast<void *>(base_ + ARENA_SIZE + 2 * PAGE));
+    }
+    unsigned char *pair_bits() const
+    {
+        return base_ + ARENA_SIZE + 2 * PAGE + MOST_COVERING_ROWS * sizeof(CoveringRow);
+    }
 
 private:
     unsigned char *base_;
 };
+
+// Storage an Arena can align and fill.
+inline constexpr std::size_t ARENA_STORAGE =
+    PAGE + ARENA_SIZE + 2 * PAGE + MOST_COVERING_ROWS * sizeof(CoveringRow) + MOST_PAIR_BITS;
 
 // Appends bytes to an input being made.
 class Text {
@@ -88,74 +108,6 @@ private:
     unsigned char *start_;
     unsigned char *end_;
 };
-
-// The kinds of ill-formed sequence, each made from Table 3-7: every row's
-// sequence cut short before its last byte; the byte just outside each
-// restricted second-byte range (a non-shortest form, a surrogate, a value past
-// U+10FFFF); the first and last continuation bytes alone; and every byte C0..FF
-// that begins no row, before a continuation byte.
-struct Kind {
-    unsigned char bytes[4];
-    std::size_t size;
-    std::string_view view() const { return {reinterpret_cast<const char *>(bytes), size}; }
-};
-
-struct Kinds {
-    Kind items[40];
-    std::size_t count = 0;
-    const Kind *begin() const { return items; }
-    const Kind *end() const { return items + count; }
-};
-
-inline bool begins_a_row(unsigned byte)
-{
-    for (const utf8::Row &row : utf8::TABLE_3_7) {
-        if (row.bytes[0].holds(static_cast<unsigned char>(byte))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-inline Kinds ill_formed_kinds()
-{
-    Kinds kinds;
-    auto add = [&kinds](const unsigned char *bytes, std::size_t size) {
-        if (kinds.count < std::size(kinds.items)) {
-            Kind &kind = kinds.items[kinds.count++];
-            std::memcpy(kind.bytes, bytes, size);
-            kind.size = size;
-        }
-    };
-    constexpr unsigned char CONTINUATION_FIRST = 0x80;
-    constexpr unsigned char CONTINUATION_LAST = 0xBF;
-    for (const utf8::Row &row : utf8::TABLE_3_7) {
-        unsigned char bytes[4];
-        for (std::size_t n = 0; n < 4; ++n) {
-            bytes[n] = row.bytes[n].first;
-        }
-        if (row.length < 2) {
-            continue;
-        }
-        add(bytes, row.length - 1);
-        const utf8::ByteRange second = row.bytes[1];
-        if (second.first != CONTINUATION_FIRST || second.last != CONTINUATION_LAST) {
-            bytes[1] = static_cast<unsigned char>(
-                second.first != CONTINUATION_FIRST ? second.first - 1 : second.last + 1);
-            add(bytes, row.length);
-        }
-    }
-    add(&CONTINUATION_FIRST, 1);
-    add(&CONTINUATION_LAST, 1);
-    for (unsigned byte = 0xC0; byte <= 0xFF; ++byte) {
-        if (!begins_a_row(byte)) {
-            // C0 AF is the non-shortest "/".
-            const unsigned char bytes[] = {static_cast<unsigned char>(byte), 0xAF};
-            add(bytes, 2);
-        }
-    }
-    return kinds;
-}
 
 // The kinds of character: the first and last code point of each row of Table 3-7.
 inline constexpr std::size_t CHARACTER_KINDS = 2 * std::size(utf8::TABLE_3_7);
@@ -286,7 +238,7 @@ inline void each_kind_at_every_offset(const Family &, const Arena &arena, unsign
                                       Asker &asker)
 {
     Numbered ask(asker);
-    for (const Kind &kind : ill_formed_kinds()) {
+    for (const Bytes &kind : ILL_FORMED_KINDS) {
         for (const std::size_t offset : offsets()) {
             ask(Text(arena.at(0)).ascii(offset).bytes(kind.view()).input());
             ask(Text(arena.at(0)).bytes(kind.view()).ascii(offset).input());
@@ -301,7 +253,7 @@ inline void each_kind_at_every_address(const Family &, const Arena &arena, unsig
                                        Asker &asker)
 {
     Numbered ask(asker);
-    for (const Kind &kind : ill_formed_kinds()) {
+    for (const Bytes &kind : ILL_FORMED_KINDS) {
         for (std::size_t residue = 0; residue < 64; ++residue) {
             for (std::size_t offset = 0; offset < 18; ++offset) {
                 ask(Text(arena.at(residue)).ascii(offset).bytes(kind.view()).ascii(3).input());
@@ -315,7 +267,7 @@ inline void each_kind_at_the_end_of_a_page(const Family &, const Arena &arena, u
                                            Asker &asker)
 {
     Numbered ask(asker);
-    for (const Kind &kind : ill_formed_kinds()) {
+    for (const Bytes &kind : ILL_FORMED_KINDS) {
         for (std::size_t offset = 0; offset < 64; ++offset) {
             const std::size_t size = offset + kind.size;
             const std::size_t short_of_the_end = offset % 4;
@@ -354,7 +306,7 @@ inline void each_kind_after_each(const Family &, const Arena &arena, unsigned lo
                     .character(character_kind(second))
                     .input());
         }
-        for (const Kind &kind : ill_formed_kinds()) {
+        for (const Bytes &kind : ILL_FORMED_KINDS) {
             const char32_t character = character_kind(first);
             ask(Text(arena.at(0)).character(character).bytes(kind.view()).input());
             ask(Text(arena.at(0)).bytes(kind.view()).character(character).input());
@@ -398,7 +350,6 @@ inline constexpr std::size_t RANDOM_TEXTS = 3000;
 inline void random_texts(const Family &, const Arena &arena, unsigned long long seed, Asker &asker)
 {
     Random random(seed);
-    const Kinds kinds = ill_formed_kinds();
     for (std::size_t number = 1; number <= RANDOM_TEXTS; ++number) {
         const std::size_t most = number % 1000 == 0 ? 4 * MIB : std::size_t{1} << random.below(13);
         const std::size_t size = 1 + random.below(most);
@@ -408,7 +359,7 @@ inline void random_texts(const Family &, const Arena &arena, unsigned long long 
         while (made < size) {
             if (made >= fault_at && made < fault_at + 4) {
                 if (random.below(2) == 0) {
-                    text.bytes(kinds.items[random.below(kinds.count)].view());
+                    text.bytes(ILL_FORMED_KINDS[random.below(ILL_FORMED_KINDS.size())].view());
                 } else {
                     for (int n = 0; n < 3; ++n) {
                         text.byte(0x80U + random.below(0x80));
@@ -434,6 +385,83 @@ inline void random_texts(const Family &, const Arena &arena, unsigned long long 
     }
 }
 
+// The call a row of the covering array describes, its input made in the arena:
+// [a byte-order mark] letters (the offset), a character before, the content
+// (run times), a character after, letters (the tail), [the zero]; and a byte
+// past what the platform may read, where the length form puts one.
+inline Call call_of(const CoveringRow &row, const Arena &arena)
+{
+    const Bytes content = content_of(row.values[CONTENT]);
+    const Context &context = CONTEXTS[row.values[CONTEXT]];
+    const Position position = position_of(row.values[POSITION]);
+    const LengthForm &form = LENGTH_FORMS[row.values[LENGTH_FORM]];
+    const std::size_t address = row.values[ADDRESS];
+    const std::size_t size = (context.byte_order_mark ? 3 : 0) + position.offset +
+                             context.before.size + context.run * content.size + context.after.size +
+                             position.tail + (form.to_terminator ? 1 : 0);
+    unsigned char *const start = address < RESIDUES ? arena.at(PAGE + address)
+                                 : address == ENDS_BEFORE_UNREADABLE
+                                     ? arena.unreadable_page() - size
+                                     : arena.unreadable_page() + PAGE;
+    Text text(start);
+    if (context.byte_order_mark) {
+        text.bytes("\xEF\xBB\xBF");
+    }
+    text.ascii(position.offset).bytes(context.before.view());
+    for (std::size_t n = 0; n < context.run; ++n) {
+        text.bytes(content.view());
+    }
+    text.bytes(context.after.view()).ascii(position.tail);
+    if (form.to_terminator) {
+        text.byte(0);
+    }
+    Call call;
+    call.input = text.input();
+    if (form.to_terminator) {
+        // The platform reads up to the first zero, which the content may hold.
+        call.input.size = std::strlen(reinterpret_cast<const char *>(start)) + 1;
+        call.input.to_terminator = true;
+        call.input.negative_length = form.negative_length;
+    }
+    if (form.byte_after >= 0) {
+        start[size] = static_cast<unsigned char>(form.byte_after);
+    }
+    const Room room = ROOMS[row.values[ROOM]];
+    call.rooms[1] = room;
+    call.room_count = room == Room::measure ? 1 : 2;
+    call.output_offset = row.values[OUTPUT_OFFSET];
+    call.before = HISTORIES[row.values[HISTORY]].before;
+    call.thread = HISTORIES[row.values[HISTORY]].thread;
+    call.dimensions = row.values;
+    call.starts_after_unreadable = address == STARTS_AFTER_UNREADABLE;
+    call.ends_before_unreadable =
+        address == ENDS_BEFORE_UNREADABLE && start + call.input.size == arena.unreadable_page();
+    return call;
+}
+
+// The rows of the covering array of the call's dimensions, made in the arena.
+inline std::size_t covering_rows(const Arena &arena)
+{
+    return covering::cover(
+        VALUES,
+        [](std::size_t dimension, std::size_t value, std::size_t other, std::size_t other_value) {
+            return can_pair(dimension, value, other, other_value);
+        },
+        arena.rows(), arena.pair_bits());
+}
+
+// Every value of each dimension of a call, and every pair of values of any
+// two: each row of the covering array asked as one call.
+inline void every_pair_of_dimensions(const Family &, const Arena &arena, unsigned long long,
+                                     Asker &asker)
+{
+    const std::size_t rows = covering_rows(arena);
+    for (std::size_t n = 0; n < rows; ++n) {
+        const Call call = call_of(arena.rows()[n], arena);
+        asker.ask(std::span<const Call>(&call, 1), n + 1);
+    }
+}
+
 // The families, in the order they are asked. The byte families' names are
 // their rows of Table 3-7.
 inline constexpr Family FAMILIES[] = {
@@ -455,6 +483,8 @@ inline constexpr Family FAMILIES[] = {
     {"each kind of character at every offset and length", utf8::NO_ROW,
      each_character_at_every_offset},
     {"every scalar value, shifted by 0 to 3 bytes", utf8::NO_ROW, every_scalar_value},
+    {"every value of each dimension of a call, and every pair of them", utf8::NO_ROW,
+     every_pair_of_dimensions},
     {"random texts", utf8::NO_ROW, random_texts},
 };
 

@@ -64,6 +64,9 @@ enum class Before : unsigned char {
 enum class Thread : unsigned char { survey, fresh, interleaved };
 
 inline constexpr std::size_t MOST_ROOMS = 3;
+// A call of the covering array names its value of each dimension
+// (src/conformance_dimensions.h).
+inline constexpr std::size_t DIMENSIONS = 8;
 
 // One input asked one way: what comes before, then each room in turn.
 struct Call {
@@ -75,6 +78,12 @@ struct Call {
     std::size_t output_offset = 0; // units past an address aligned to 32 bytes
     std::size_t variant = 0;       // which turn Room::by_turns takes
     std::size_t given = 0;         // Room::given's capacity
+    // Its values, where a row of the covering array made it.
+    const std::uint16_t *dimensions =
+        nullptr; // its values, where a row of the covering array made it
+    // The page after its last byte, or before its first, cannot be read.
+    bool ends_before_unreadable = false;
+    bool starts_after_unreadable = false;
 };
 
 // The most units a call's output may lie past an aligned address.

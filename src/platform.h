@@ -3,6 +3,7 @@
 // reports, what serves it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // What answers MultiByteToWideChar: the system or C library, with its version
@@ -17,6 +18,11 @@ struct ThreadStart {
     void (*work)(void *);
     void *argument;
 };
+
+// What end_on_access_violation() writes and ends the process with.
+inline const char *violation_line = nullptr;
+inline std::size_t violation_line_size = 0;
+inline int violation_status = 0;
 
 #ifdef _WIN32
 
@@ -53,9 +59,41 @@ inline bool run_on_new_thread(void (*work)(void *), void *argument)
     return true;
 }
 
+// Makes whole pages readable and writable again, or unreadable.
+inline bool set_readable(void *pages, std::size_t size, bool readable)
+{
+    DWORD was = 0;
+    return VirtualProtect(pages, size, readable ? PAGE_READWRITE : PAGE_NOACCESS, &was) != 0;
+}
+
+inline LONG WINAPI on_access_violation(EXCEPTION_POINTERS *exception)
+{
+    if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION ||
+        violation_line == nullptr) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), violation_line,
+              static_cast<DWORD>(violation_line_size), &written, nullptr);
+    ExitProcess(static_cast<UINT>(violation_status));
+}
+
+// From here on, a read or write of memory that cannot be ends the process:
+// what violation_line holds then goes to standard output (which the caller
+// has flushed), and the status is `status`.
+inline void end_on_access_violation(int status)
+{
+    violation_status = status;
+    SetUnhandledExceptionFilter(on_access_violation);
+}
+
 #else
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <csignal>
 
 // Elsewhere the programs ask the platform's own converter through a layer of
 // ours (src/posix/), under the Windows names, values and contract.
@@ -116,6 +154,33 @@ extern "C" void SetLastError(std::uint32_t error);
 // The C library, as it names itself where it does (glibc), and the form the layer
 // decodes through.
 PlatformDescription describe_platform();
+
+// Makes whole pages readable and writable again, or unreadable.
+inline bool set_readable(void *pages, std::size_t size, bool readable)
+{
+    return mprotect(pages, size, readable ? PROT_READ | PROT_WRITE : PROT_NONE) == 0;
+}
+
+inline void on_access_violation(int)
+{
+    if (violation_line != nullptr &&
+        write(STDOUT_FILENO, violation_line, violation_line_size) < 0) {
+        // The status says it all the same.
+    }
+    _exit(violation_status);
+}
+
+// From here on, a read or write of memory that cannot be ends the process:
+// what violation_line holds then goes to standard output (which the caller
+// has flushed), and the status is `status`.
+inline void end_on_access_violation(int status)
+{
+    violation_status = status;
+    struct sigaction action = {};
+    action.sa_handler = on_access_violation;
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGBUS, &action, nullptr);
+}
 
 #endif
 

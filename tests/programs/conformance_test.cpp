@@ -58,7 +58,7 @@ std::vector<std::string> lines_of(const std::string &output)
 // for every case and family, comments naming the survey's version, the
 // platform and the seed, one line a case or family, numbered in order, a YAML
 // block under each "not ok" line and no other, and a closing comment.
-std::vector<Result> results_of(const std::string &output)
+std::vector<Result> results_of(const std::string &output, bool whole = true)
 {
     const std::vector<std::string> lines = lines_of(output);
     std::vector<Result> results;
@@ -73,8 +73,9 @@ std::vector<Result> results_of(const std::string &output)
     EXPECT_EQ(lines.at(4).rfind("# seed: ", 0), 0U) << lines[4];
     for (std::size_t n = 5; n < lines.size(); ++n) {
         const std::string &text = lines[n];
-        if (text.rfind("# ", 0) == 0) {
-            EXPECT_EQ(n + 1, lines.size()) << "a comment before the last line: " << text;
+        if (text.rfind("# ", 0) == 0 || text.rfind("Bail out! ", 0) == 0) {
+            EXPECT_EQ(n + 1, lines.size()) << "a last line before the last: " << text;
+            EXPECT_EQ(text.rfind("Bail out! ", 0) == 0, !whole) << text;
             break;
         }
         const std::string ok = "ok " + std::to_string(results.size() + 1) + " - ";
@@ -100,7 +101,9 @@ std::vector<Result> results_of(const std::string &output)
         }
         results.push_back(result);
     }
-    EXPECT_EQ(results.size(), static_cast<std::size_t>(LINE_COUNT)) << output;
+    if (whole) {
+        EXPECT_EQ(results.size(), static_cast<std::size_t>(LINE_COUNT)) << output;
+    }
     return results;
 }
 
@@ -183,10 +186,24 @@ TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheFaultReaches)
         EXPECT_FALSE(reached.empty()) << "no line catches " << GetParam().name;
     }
 
+    const int ended_on = line_ended_on(GetParam());
+
     const Outcome outcome = run_fake(GetParam().name);
-    const std::vector<Result> results = results_of(outcome.output);
+    const std::vector<Result> results = results_of(outcome.output, ended_on == 0);
 
     EXPECT_EQ(not_ok_numbers(results), reached);
+    // A read past an input into the unreadable page beside it ends the survey there.
+    if (ended_on != 0) {
+        EXPECT_EQ(results.size(), static_cast<std::size_t>(ended_on) - 1);
+        EXPECT_EQ(closing_comment(outcome.output)
+                      .rfind("Bail out! The platform read past an "
+                             "input, into a page that cannot be read: ",
+                             0),
+                  0U)
+            << closing_comment(outcome.output);
+        EXPECT_EQ(outcome.exit_status, 1);
+        return;
+    }
     const std::string rule = GetParam().name;
     const std::string not_ok =
         std::to_string(reached.size()) + " of " + std::to_string(LINE_COUNT) + " lines not ok";
@@ -660,9 +677,11 @@ TEST(Conformance, SaysWhenItsMemoryCannotBeHad)
 
     EXPECT_EQ(outcome.exit_status, 3);
     EXPECT_EQ(outcome.output, "");
-    EXPECT_EQ(outcome.error,
-              line("strict-utf8-conformance: the survey needs 22 MiB of memory, which could not "
-                   "be had"));
+    const std::string said = "strict-utf8-conformance: the survey needs ";
+    EXPECT_EQ(outcome.error.rfind(said, 0), 0U) << outcome.error;
+    EXPECT_NE(outcome.error.find(" MiB of memory, which could not be had" + setup.line_end),
+              std::string::npos)
+        << outcome.error;
 }
 
 } // namespace

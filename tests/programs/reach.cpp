@@ -290,7 +290,13 @@ std::vector<Fault> make_faults()
              const Shape shape = shape_at(a.input.bytes, cut + 8, cut);
              return shape.complete() &&
                     passes_value_checks(value_of(a.input.bytes + cut, shape.length), shape.length);
-         })},
+         }),
+         // It reads on past a sequence that the end cuts short, into the page after.
+         [](const Asked &a) {
+             const std::size_t cut = cut_short_by_the_end(a.input.bytes, a.input.size);
+             return a.call.ends_before_unreadable && !well_formed(a) && cut != NONE &&
+                    well_formed_bytes(a.input.bytes, cut);
+         }},
         {"half_pair_when_short", always([](const Asked &a) {
              return well_formed(a) && converted_into(a, [&a](std::size_t capacity) {
                         return capacity < a.required.units &&
@@ -507,26 +513,54 @@ int line_count()
     return static_cast<int>(std::size(conformance::CASES) + std::size(conformance::FAMILIES));
 }
 
-std::vector<int> lines_reached(const Fault &fault)
+namespace {
+
+struct Walk {
+    std::vector<int> lines;
+    int ended_on = 0;
+};
+
+// The survey's lines in order, as a fault meets them.
+Walk walk(const Fault &fault)
 {
     static std::vector<unsigned char> storage(conformance::ARENA_STORAGE);
     std::fill(storage.begin(), storage.end(), 0);
     const conformance::Arena arena(storage.data());
     Enumerator enumerator(fault.reach());
-    std::vector<int> lines;
+    Enumerator reading_unreadable(fault.reads_unreadable != nullptr
+                                      ? fault.reads_unreadable
+                                      : [](const Asked &) { return false; });
+    Walk walk;
     int line = 0;
     for (const conformance::Case &c : conformance::CASES) {
         ++line;
         if (enumerator.ask_case(c, arena.at(0))) {
-            lines.push_back(line);
+            walk.lines.push_back(line);
         }
     }
     for (const conformance::Family &family : conformance::FAMILIES) {
         ++line;
+        family.generate(family, arena, conformance::DEFAULT_SEED, reading_unreadable);
+        if (reading_unreadable.take_reached()) {
+            walk.ended_on = line;
+            return walk;
+        }
         family.generate(family, arena, conformance::DEFAULT_SEED, enumerator);
         if (enumerator.take_reached()) {
-            lines.push_back(line);
+            walk.lines.push_back(line);
         }
     }
-    return lines;
+    return walk;
+}
+
+} // namespace
+
+std::vector<int> lines_reached(const Fault &fault)
+{
+    return walk(fault).lines;
+}
+
+int line_ended_on(const Fault &fault)
+{
+    return walk(fault).ended_on;
 }

@@ -36,14 +36,20 @@ using Reaches = std::function<bool(const Asked &)>;
 struct Fault {
     const char *name; // FAKE_RULE, as tests/doubles/fake_decoder.cpp reads it
     std::function<Reaches()> reach;
+    // Where the fault reads past an input into the unreadable page beside it,
+    // which ends the survey; none where it never does.
+    Reaches reads_unreadable = nullptr;
 };
 
 // Every rule of the fake, with its reach.
 const std::vector<Fault> &faults();
 const Fault *fault_named(const std::string &name);
 
-// The survey's line numbers, from 1, that a fault reaches, with the default seed.
+// The survey's line numbers, from 1, that a fault reaches, with the default seed;
+// up to the line it ends on, where it reads into an unreadable page.
 std::vector<int> lines_reached(const Fault &fault);
+// That line, or 0.
+int line_ended_on(const Fault &fault);
 
 // The survey's line count: named cases, then families.
 int line_count();

@@ -1,0 +1,298 @@
+// The dimensions of a call of MultiByteToWideChar, each a table of named
+// values, and a covering array of them: calls in which every value of every
+// dimension occurs, and every pair of values of any two dimensions. Any fault
+// whose answer depends on the values of at most two dimensions is caught by
+// one of them. Value 0 of each dimension is its plainest, which a call takes
+// where no pair asks for another.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "conformance_plan.h"
+#include "well_formed_utf8.h"
+
+namespace conformance {
+
+// A few bytes: a sequence, a character or a text of them.
+struct Bytes {
+    unsigned char items[6] = {};
+    std::size_t size = 0;
+
+    constexpr Bytes() = default;
+    constexpr Bytes(std::initializer_list<unsigned char> bytes)
+    {
+        for (const unsigned char byte : bytes) {
+            items[size++] = byte;
+        }
+    }
+    std::string_view view() const { return {reinterpret_cast<const char *>(items), size}; }
+};
+
+// A scalar value's bytes (Table 3-6).
+constexpr Bytes encoded(char32_t code_point)
+{
+    Bytes bytes;
+    bytes.size = utf8::encode(code_point, bytes.items);
+    return bytes;
+}
+
+// The kinds of ill-formed sequence, each made from Table 3-7: every row's
+// sequence cut short before its last byte; the byte just outside each
+// restricted second-byte range (a non-shortest form, a surrogate, a value past
+// U+10FFFF), and a lone low surrogate; the first and last continuation bytes
+// alone; and every byte C0..FF that begins no row, before a continuation byte.
+template <class Add> constexpr void each_ill_formed_kind(Add add)
+{
+    constexpr unsigned char CONTINUATION_FIRST = 0x80;
+    constexpr unsigned char CONTINUATION_LAST = 0xBF;
+    for (const utf8::Row &row : utf8::TABLE_3_7) {
+        if (row.length < 2) {
+            continue;
+        }
+        Bytes bytes;
+        for (std::size_t n = 0; n < row.length; ++n) {
+            bytes.items[n] = row.bytes[n].first;
+        }
+        bytes.size = row.length - 1;
+        add(bytes);
+        const utf8::ByteRange second = row.bytes[1];
+        if (second.first != CONTINUATION_FIRST || second.last != CONTINUATION_LAST) {
+            bytes.items[1] = static_cast<unsigned char>(
+                second.first != CONTINUATION_FIRST ? second.first - 1 : second.last + 1);
+            bytes.size = row.length;
+            add(bytes);
+        }
+    }
+    add(Bytes{0xED, 0xB0, 0x80}); // U+DC00, a low surrogate with no high one before it
+    add(Bytes{CONTINUATION_FIRST});
+    add(Bytes{CONTINUATION_LAST});
+    for (unsigned byte = 0xC0; byte <= 0xFF; ++byte) {
+        bool begins_a_row = false;
+        for (const utf8::Row &row : utf8::TABLE_3_7) {
+            begins_a_row = begins_a_row || row.bytes[0].holds(static_cast<unsigned char>(byte));
+        }
+        if (!begins_a_row) {
+            // C0 AF is the non-shortest "/".
+            add(Bytes{static_cast<unsigned char>(byte), 0xAF});
+        }
+    }
+}
+
+// The kinds of character: the first and last code point of each row of Table
+// 3-7, and those a converter may treat apart: U+FEFF (a byte-order mark),
+// U+FFFD, U+FFFE, e and a combining acute (65 CC 81), and U+2126 and U+212B,
+// which normalise to other characters (a conversion of an encoding form must
+// not).
+template <class Add> constexpr void each_character_kind(Add add)
+{
+    for (const utf8::Row &row : utf8::TABLE_3_7) {
+        add(encoded(row.first_code_point));
+        add(encoded(row.last_code_point));
+    }
+    for (const char32_t code_point : {U'\uFEFF', U'\uFFFD', U'\uFFFE', U'\u2126', U'\u212B'}) {
+        add(encoded(code_point));
+    }
+    add(Bytes{'e', 0xCC, 0x81});
+}
+
+template <class Each> constexpr std::size_t count_of(Each each)
+{
+    std::size_t count = 0;
+    each([&count](const Bytes &) { ++count; });
+    return count;
+}
+
+template <std::size_t Count, class Each> constexpr auto table_of(Each each)
+{
+    struct Table {
+        Bytes items[Count];
+        constexpr const Bytes *begin() const { return items; }
+        constexpr const Bytes *end() const { return items + Count; }
+        constexpr std::size_t size() const { return Count; }
+        constexpr const Bytes &operator[](std::size_t n) const { return items[n]; }
+    } table{};
+    std::size_t n = 0;
+    each([&table, &n](const Bytes &bytes) { table.items[n++] = bytes; });
+    return table;
+}
+
+inline constexpr auto ILL_FORMED_KINDS =
+    table_of<count_of([](auto add) { each_ill_formed_kind(add); })>(
+        [](auto add) { each_ill_formed_kind(add); });
+inline constexpr auto CHARACTER_TABLE =
+    table_of<count_of([](auto add) { each_character_kind(add); })>(
+        [](auto add) { each_character_kind(add); });
+
+// --- The dimensions, in the order a Row holds their values.
+
+enum Dimension : std::size_t {
+    CONTENT,       // a kind of ill-formed sequence or of character
+    CONTEXT,       // what stands beside it
+    POSITION,      // its offset from the text's start, or its distance to the end
+    ADDRESS,       // where the text lies
+    LENGTH_FORM,   // how its length is given, and what lies past it
+    ROOM,          // what the call after the measure gives
+    OUTPUT_OFFSET, // where the output lies
+    HISTORY,       // what comes just before, and on which thread
+    DIMENSION_COUNT,
+};
+static_assert(DIMENSION_COUNT == DIMENSIONS);
+
+inline constexpr std::string_view DIMENSION_NAMES[] = {
+    "content", "context", "position", "address", "length", "room", "output", "history",
+};
+
+// Content: the ill-formed kinds, then the kinds of character; value 0 is a letter.
+inline constexpr std::size_t CONTENT_VALUES = 1 + ILL_FORMED_KINDS.size() + CHARACTER_TABLE.size();
+
+inline constexpr Bytes content_of(std::size_t value)
+{
+    return value == 0 ? Bytes{'A'}
+           : value <= ILL_FORMED_KINDS.size()
+               ? ILL_FORMED_KINDS[value - 1]
+               : CHARACTER_TABLE[value - 1 - ILL_FORMED_KINDS.size()];
+}
+
+// Context: nothing; one character of each length before, or after; the content
+// 2, 3 or 4 times in a run; a byte-order mark first.
+struct Context {
+    std::string_view name;
+    Bytes before;
+    Bytes after;
+    std::size_t run = 1;
+    bool byte_order_mark = false;
+};
+
+inline constexpr Context CONTEXTS[] = {
+    {"none", {}, {}},
+    {"a letter before", {'B'}, {}},
+    {"U+00E9 before", {0xC3, 0xA9}, {}},
+    {"U+3042 before", {0xE3, 0x81, 0x82}, {}},
+    {"U+1F600 before", {0xF0, 0x9F, 0x98, 0x80}, {}},
+    {"a letter after", {}, {'B'}},
+    {"U+00E9 after", {}, {0xC3, 0xA9}},
+    {"U+3042 after", {}, {0xE3, 0x81, 0x82}},
+    {"U+1F600 after", {}, {0xF0, 0x9F, 0x98, 0x80}},
+    {"a run of 2", {}, {}, 2},
+    {"a run of 3", {}, {}, 3},
+    {"a run of 4", {}, {}, 4},
+    {"a byte-order mark first", {}, {}, 1, true},
+};
+
+// Position: the content at each offset up to OFFSETS - 1 (letters before it),
+// at each distance to the end up to OFFSETS - 1 (letters after it), and from
+// 1 KiB at each residue modulo 64.
+inline constexpr std::size_t OFFSETS = 300;
+inline constexpr std::size_t FAR_OFFSET = 1024;
+inline constexpr std::size_t FAR_RESIDUES = 64;
+inline constexpr std::size_t POSITION_VALUES = OFFSETS + (OFFSETS - 1) + FAR_RESIDUES;
+
+struct Position {
+    std::size_t offset; // letters before the content
+    std::size_t tail;   // letters after it
+};
+
+constexpr Position position_of(std::size_t value)
+{
+    if (value < OFFSETS) {
+        return {value, 0};
+    }
+    if (value < 2 * OFFSETS - 1) {
+        return {0, value - OFFSETS + 1};
+    }
+    return {FAR_OFFSET + value - (2 * OFFSETS - 1), 0};
+}
+
+// Address: the text's start at each residue modulo 64 past a page boundary;
+// its end at the last byte before an unreadable page; its start right after one.
+inline constexpr std::size_t RESIDUES = 64;
+inline constexpr std::size_t ENDS_BEFORE_UNREADABLE = RESIDUES;
+inline constexpr std::size_t STARTS_AFTER_UNREADABLE = RESIDUES + 1;
+inline constexpr std::size_t ADDRESS_VALUES = RESIDUES + 2;
+
+// Length form: the length given, with a byte past it that would change the
+// answer if it were read (a continuation byte, a lead, a zero); -1, with the
+// zero right after the text, or with such a byte after the zero; and other
+// negative lengths, which Windows reads as -1.
+struct LengthForm {
+    std::string_view name;
+    bool to_terminator;
+    int negative_length;
+    int byte_after; // past what the platform may read; -1: none set
+};
+
+inline constexpr LengthForm LENGTH_FORMS[] = {
+    {"given", false, 0, -1},
+    {"given, 80 past it", false, 0, 0x80},
+    {"given, E3 past it", false, 0, 0xE3},
+    {"given, 00 past it", false, 0, 0x00},
+    {"-1", true, -1, -1},
+    {"-1, 80 past the zero", true, -1, 0x80},
+    {"-1, E3 past the zero", true, -1, 0xE3},
+    {"-2", true, -2, -1},
+    {"INT_MIN", true, INT_MIN, -1},
+};
+
+// Room: measured and converted at exactly the capacity needed; measured alone;
+// or converted into each other capacity.
+inline constexpr Room ROOMS[] = {
+    Room::exact,   Room::measure,   Room::one,        Room::one_less, Room::more_1,
+    Room::more_17, Room::more_4096, Room::one_a_byte, Room::huge,
+};
+inline constexpr std::string_view ROOM_NAMES[] = {
+    "exact",   "measured alone", "1 unit",          "one unit less", "1 more",
+    "17 more", "4096 more",      "one unit a byte", "2^30 units",
+};
+
+inline constexpr std::size_t OUTPUT_OFFSETS = MOST_OUTPUT_OFFSET + 1;
+
+// History: no call before but what came; a measure of other bytes at the same
+// address; a conversion cut short; a call with flags 0; each of these as the
+// first calls of a fresh thread; and another thread calling before each
+// answer's last error is read.
+struct History {
+    std::string_view name;
+    Before before;
+    Thread thread;
+};
+
+inline constexpr History HISTORIES[] = {
+    {"none", Before::nothing, Thread::survey},
+    {"after a measure of other bytes here", Before::other_bytes_measured, Thread::survey},
+    {"after a conversion cut short", Before::cut_short_converted, Thread::survey},
+    {"after a call with flags 0", Before::lenient_flags, Thread::survey},
+    {"a fresh thread's first", Before::nothing, Thread::fresh},
+    {"a fresh thread's, after a measure of other bytes here", Before::other_bytes_measured,
+     Thread::fresh},
+    {"a fresh thread's, after a conversion cut short", Before::cut_short_converted, Thread::fresh},
+    {"a fresh thread's, after a call with flags 0", Before::lenient_flags, Thread::fresh},
+    {"another thread calling between", Before::nothing, Thread::interleaved},
+};
+
+inline constexpr std::size_t VALUES[DIMENSION_COUNT] = {
+    CONTENT_VALUES,          std::size(CONTEXTS), POSITION_VALUES, ADDRESS_VALUES,
+    std::size(LENGTH_FORMS), std::size(ROOMS),    OUTPUT_OFFSETS,  std::size(HISTORIES),
+};
+
+// Pairs no call can have: nothing lies readable past a text that ends before an
+// unreadable page, and a measure has no output to place.
+constexpr bool can_pair(std::size_t dimension, std::size_t value, std::size_t other,
+                        std::size_t other_value)
+{
+    if (dimension > other) {
+        return can_pair(other, other_value, dimension, value);
+    }
+    if (dimension == ADDRESS && other == LENGTH_FORM) {
+        return value != ENDS_BEFORE_UNREADABLE || LENGTH_FORMS[other_value].byte_after < 0;
+    }
+    if (dimension == ROOM && other == OUTPUT_OFFSET) {
+        return ROOMS[value] != Room::measure || other_value == 0;
+    }
+    return true;
+}
+
+} // namespace conformance

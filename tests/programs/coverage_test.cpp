@@ -1,0 +1,145 @@
+// The survey's covering array, held to its promise over the calls the survey
+// makes: every value of each dimension of a call, and every pair of values of
+// any two dimensions that can stand together, occurs in some call, and each
+// call is what its row says.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "conformance_dimensions.h"
+#include "conformance_families.h"
+
+namespace {
+
+using conformance::DIMENSION_COUNT;
+
+using Values = std::vector<std::uint16_t>;
+
+// Keeps each call's row, having checked that the call is what the row says.
+class Recorder final : public conformance::Asker {
+public:
+    explicit Recorder(const conformance::Arena &arena) : arena_(arena) {}
+
+    using conformance::Asker::ask;
+    void ask(std::span<const conformance::Call> calls, std::size_t) override
+    {
+        for (const conformance::Call &call : calls) {
+            ASSERT_NE(call.dimensions, nullptr);
+            rows.emplace_back(call.dimensions, call.dimensions + DIMENSION_COUNT);
+            check(call, rows.back());
+        }
+    }
+
+    std::vector<Values> rows;
+
+private:
+    void check(const conformance::Call &call, const Values &row) const
+    {
+        using namespace conformance;
+        const auto start = reinterpret_cast<std::uintptr_t>(call.input.bytes);
+        const std::size_t address = row[ADDRESS];
+        if (address < RESIDUES) {
+            EXPECT_EQ(start % RESIDUES, address);
+        } else if (address == STARTS_AFTER_UNREADABLE) {
+            EXPECT_EQ(call.input.bytes, arena_.unreadable_page() + PAGE);
+        } else {
+            EXPECT_LE(call.input.bytes + call.input.size, arena_.unreadable_page());
+        }
+        const LengthForm &form = LENGTH_FORMS[row[LENGTH_FORM]];
+        EXPECT_EQ(call.input.to_terminator, form.to_terminator);
+        if (form.to_terminator) {
+            EXPECT_EQ(length_argument(call.input), form.negative_length);
+            EXPECT_EQ(call.input.bytes[call.input.size - 1], 0);
+        }
+        // The content, after the letters of its offset and what stands before it.
+        const Context &context = CONTEXTS[row[CONTEXT]];
+        const Bytes content = content_of(row[CONTENT]);
+        const std::size_t at = (context.byte_order_mark ? 3 : 0) +
+                               position_of(row[POSITION]).offset + context.before.size;
+        EXPECT_EQ(std::memcmp(call.input.bytes + at, content.items, content.size), 0);
+        EXPECT_EQ(call.rooms[call.room_count - 1],
+                  ROOMS[row[ROOM]] == Room::measure ? Room::measure : ROOMS[row[ROOM]]);
+        EXPECT_EQ(call.output_offset, row[OUTPUT_OFFSET]);
+        EXPECT_EQ(call.before, HISTORIES[row[HISTORY]].before);
+        EXPECT_EQ(call.thread, HISTORIES[row[HISTORY]].thread);
+    }
+
+    const conformance::Arena &arena_;
+};
+
+// The pairs of values that can stand together and stand in no row, named.
+std::vector<std::string> missing_pairs(const std::vector<Values> &rows)
+{
+    using namespace conformance;
+    std::vector<std::string> missing;
+    for (std::size_t d = 0; d < DIMENSION_COUNT; ++d) {
+        for (std::size_t e = d + 1; e < DIMENSION_COUNT; ++e) {
+            std::set<std::pair<std::size_t, std::size_t>> seen;
+            for (const Values &row : rows) {
+                seen.emplace(row[d], row[e]);
+            }
+            for (std::size_t v = 0; v < VALUES[d]; ++v) {
+                for (std::size_t u = 0; u < VALUES[e]; ++u) {
+                    if (can_pair(d, v, e, u) && seen.count({v, u}) == 0) {
+                        missing.push_back(
+                            std::string(DIMENSION_NAMES[d]) + " " + std::to_string(v) + " with " +
+                            std::string(DIMENSION_NAMES[e]) + " " + std::to_string(u));
+                    }
+                }
+            }
+        }
+    }
+    return missing;
+}
+
+std::vector<unsigned char> &storage()
+{
+    static std::vector<unsigned char> bytes(conformance::ARENA_STORAGE);
+    return bytes;
+}
+
+TEST(Coverage, TheSurveyAsksEveryPairOfValuesOfAnyTwoDimensions)
+{
+    const conformance::Arena arena(storage().data());
+    Recorder recorder(arena);
+
+    conformance::every_pair_of_dimensions({}, arena, conformance::DEFAULT_SEED, recorder);
+
+    const std::vector<std::string> missing = missing_pairs(recorder.rows);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " pairs never asked, the first "
+                                 << missing.front();
+}
+
+// The check above sees a pair left out: an array made without one value of
+// one dimension (the last, here) misses every pair of that value.
+TEST(Coverage, APairLeftOutIsSeen)
+{
+    const conformance::Arena arena(storage().data());
+    for (std::size_t dropped = 0; dropped < DIMENSION_COUNT; ++dropped) {
+        std::size_t values[DIMENSION_COUNT];
+        std::copy(std::begin(conformance::VALUES), std::end(conformance::VALUES), values);
+        --values[dropped];
+        const std::size_t count = covering::cover(
+            values,
+            [](std::size_t d, std::size_t v, std::size_t e, std::size_t u) {
+                return conformance::can_pair(d, v, e, u);
+            },
+            arena.rows(), arena.pair_bits());
+        std::vector<Values> rows;
+        for (std::size_t n = 0; n < count; ++n) {
+            rows.emplace_back(arena.rows()[n].values, arena.rows()[n].values + DIMENSION_COUNT);
+        }
+
+        const std::vector<std::string> missing = missing_pairs(rows);
+
+        const std::string value = std::string(conformance::DIMENSION_NAMES[dropped]) + " " +
+                                  std::to_string(values[dropped]);
+        ASSERT_FALSE(missing.empty()) << value;
+        EXPECT_NE(missing.front().find(value), std::string::npos) << missing.front();
+    }
+}
+
+} // namespace
