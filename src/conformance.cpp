@@ -57,9 +57,10 @@ constexpr int NOT_WHOLE = 3;
 // than by the kernel refusing to start the program.
 // The buffer: GUARD units before an aligned output, the largest room and GUARD after.
 constexpr std::size_t ALIGNMENT_UNITS = 32 / sizeof(Utf16Unit);
-constexpr std::size_t BUFFER_UNITS = ALIGNMENT_UNITS + GUARD + conformance::MOST_OUTPUT_OFFSET +
-                                     conformance::ARENA_SIZE + conformance::ROOMY + GUARD;
-constexpr std::size_t MEMORY_NEEDED = conformance::ARENA_SIZE * sizeof(char16_t) +
+constexpr std::size_t MOST_ROOM = conformance::UNITS_ROOM + conformance::ROOMY;
+constexpr std::size_t BUFFER_UNITS =
+    ALIGNMENT_UNITS + GUARD + conformance::MOST_OUTPUT_OFFSET + MOST_ROOM + GUARD;
+constexpr std::size_t MEMORY_NEEDED = conformance::UNITS_ROOM * sizeof(char16_t) +
                                       BUFFER_UNITS * sizeof(Utf16Unit) + conformance::ARENA_STORAGE;
 char16_t *required_units = nullptr;
 Utf16Unit *buffer = nullptr;
@@ -362,6 +363,8 @@ template <class Judge> struct CallMade {
         output_room = step.capacity == conformance::HUGE_CAPACITY
                           ? std::max(required.units, call.input.size)
                           : step.capacity;
+        // The families give no call more room than the buffer has.
+        output_room = std::min(output_room, MOST_ROOM);
         std::fill(output - GUARD, output + output_room + GUARD, UNWRITTEN);
         return ::call(step, output, interleaved);
     }
@@ -596,7 +599,12 @@ public:
         if (calls[0].ends_before_unreadable || calls[0].starts_after_unreadable) {
             say_what_a_read_past_it_ends(calls[0].input, number);
         }
-        const utf8::Reading required = conformance::required_of(calls[0].input, required_units);
+        // The units are made where they fit; a larger input is only measured.
+        const Input &input = calls[0].input;
+        const utf8::Reading required = calls[0].known != nullptr ? *calls[0].known
+                                       : input.size <= conformance::UNITS_ROOM
+                                           ? conformance::required_of(input, required_units)
+                                           : conformance::required_of(input);
         bool first_wrong = true;
         auto judge = [&](const Answer &answer, bool ok) {
             if (first_wrong && !ok) {
@@ -847,7 +855,7 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
     }
     required_units = static_cast<char16_t *>(memory);
     buffer =
-        static_cast<Utf16Unit *>(static_cast<void *>(required_units + conformance::ARENA_SIZE));
+        static_cast<Utf16Unit *>(static_cast<void *>(required_units + conformance::UNITS_ROOM));
     arena_storage = static_cast<unsigned char *>(static_cast<void *>(buffer + BUFFER_UNITS));
     const auto alignment_past = reinterpret_cast<std::uintptr_t>(buffer + GUARD) % 32;
     aligned_output = buffer + GUARD + (32 - alignment_past) % 32 / sizeof(Utf16Unit);

@@ -36,8 +36,8 @@
 namespace conformance {
 
 inline constexpr std::size_t PAGE = 4096;
-// Room for the largest input: 4 MiB and a sequence past it, or every scalar value shifted.
-inline constexpr std::size_t ARENA_SIZE = 4 * MIB + 256 * 1024;
+// Room for the largest input: 16 MiB and a sequence past it.
+inline constexpr std::size_t ARENA_SIZE = 16 * MIB + 64 * 1024;
 inline constexpr unsigned long long DEFAULT_SEED = 1;
 
 using CoveringRow = covering::Row<DIMENSION_COUNT>;
@@ -344,17 +344,21 @@ inline void every_scalar_value(const Family &, const Arena &arena, unsigned long
 
 inline constexpr std::size_t RANDOM_TEXTS = 3000;
 
-// Random texts of random characters, most short, every 1000th up to 4 MiB; half
-// of them with one ill-formed kind, or three random bytes, somewhere; at a
-// random address, and varied at random.
+// Random texts of random characters from every row of Table 3-7, most short,
+// every 1000th up to 16 MiB; half of them with one ill-formed kind, or three
+// random bytes, somewhere. Each is asked as a random call: at a random address
+// residue, with its length in a random form, measured, converted into what it
+// needs and into a random room at a random output offset, after a random
+// history. What the pairs leave out, three dimensions and more, it samples.
 inline void random_texts(const Family &, const Arena &arena, unsigned long long seed, Asker &asker)
 {
     Random random(seed);
     for (std::size_t number = 1; number <= RANDOM_TEXTS; ++number) {
-        const std::size_t most = number % 1000 == 0 ? 4 * MIB : std::size_t{1} << random.below(13);
+        const std::size_t most = number % 1000 == 0 ? 16 * MIB : std::size_t{1} << random.below(13);
         const std::size_t size = 1 + random.below(most);
         const std::size_t fault_at = random.below(4) < 2 ? random.below(size) : size + 1;
-        Text text(arena.at(random.below(64)));
+        unsigned char *const start = arena.at(random.below(RESIDUES));
+        Text text(start);
         std::size_t made = 0;
         while (made < size) {
             if (made >= fault_at && made < fault_at + 4) {
@@ -368,20 +372,47 @@ inline void random_texts(const Family &, const Arena &arena, unsigned long long 
                 made += 4;
                 continue;
             }
-            // ASCII, and characters of two, three and four bytes.
+            // ASCII, and characters of two, three and four bytes, from any row.
             const std::size_t weights[] = {40, 15, 25, 20};
             std::size_t pick = random.below(100);
             std::size_t length = 0;
             while (pick >= weights[length]) {
                 pick -= weights[length++];
             }
-            const std::size_t rows_of_length[][3] = {{0, 0, 0}, {1, 1, 1}, {2, 3, 5}, {6, 7, 8}};
-            const utf8::Row &row = utf8::TABLE_3_7[rows_of_length[length][random.below(3)]];
+            const std::size_t rows_of_length[][4] = {{0}, {1}, {2, 3, 4, 5}, {6, 7, 8}};
+            const std::size_t rows[] = {1, 1, 4, 3};
+            const utf8::Row &row =
+                utf8::TABLE_3_7[rows_of_length[length][random.below(rows[length])]];
             const char32_t span = row.last_code_point - row.first_code_point + 1;
             text.character(row.first_code_point + static_cast<char32_t>(random.below(span)));
             made += length + 1;
         }
-        asker.ask(text.input(), number, random.below(12));
+        const LengthForm &form = LENGTH_FORMS[random.below(std::size(LENGTH_FORMS))];
+        Call call;
+        if (form.to_terminator) {
+            text.byte(0);
+        }
+        call.input = text.input();
+        if (form.to_terminator) {
+            call.input.size = std::strlen(reinterpret_cast<const char *>(start)) + 1;
+            call.input.to_terminator = true;
+            call.input.negative_length = form.negative_length;
+        }
+        if (form.byte_after >= 0) {
+            start[text.input().size] = static_cast<unsigned char>(form.byte_after);
+        }
+        const History &history = HISTORIES[random.below(std::size(HISTORIES))];
+        call.before = call.input.size <= MOST_MEASURED_AS_LETTERS ||
+                              history.before != Before::other_bytes_measured
+                          ? history.before
+                          : Before::nothing;
+        call.thread = history.thread;
+        call.rooms[1] = Room::exact;
+        call.rooms[2] = ROOMS[random.below(std::size(ROOMS))];
+        call.output_offset = random.below(OUTPUT_OFFSETS);
+        // What does not fit the survey's buffer is only measured.
+        call.room_count = call.input.size <= UNITS_ROOM / 2 ? 3 : 1;
+        asker.ask(std::span<const Call>(&call, 1), number);
     }
 }
 
@@ -462,6 +493,170 @@ inline void every_pair_of_dimensions(const Family &, const Arena &arena, unsigne
     }
 }
 
+// Every sequence of one and of two bytes.
+inline void every_sequence_of_one_and_two_bytes(const Family &, const Arena &arena,
+                                                unsigned long long, Asker &asker)
+{
+    std::size_t number = 0;
+    for (unsigned first = 0; first <= 0xFF; ++first) {
+        asker.ask_plainly(Text(arena.at(0)).byte(first).input(), ++number);
+    }
+    for (unsigned first = 0; first <= 0xFF; ++first) {
+        for (unsigned second = 0; second <= 0xFF; ++second) {
+            asker.ask_plainly(Text(arena.at(0)).byte(first).byte(second).input(), ++number);
+        }
+    }
+}
+
+// The length the top bits of a byte C0..FF announce, as a decoder that reads
+// them alone would take it.
+constexpr std::size_t length_announced(unsigned lead)
+{
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+}
+
+// Every lead byte C0..FF, whether it begins a row of Table 3-7 or not, before
+// one, two and three more bytes, each of those taking every value 00..FF while
+// the others are 80 or BF by turns; the input then ends, is completed with 80
+// to the length the lead's top bits announce, or goes on with a letter.
+inline void every_lead_before_more_bytes(const Family &, const Arena &arena, unsigned long long,
+                                         Asker &asker)
+{
+    std::size_t number = 0;
+    for (unsigned lead = 0xC0; lead <= 0xFF; ++lead) {
+        for (std::size_t more = 1; more <= 3; ++more) {
+            for (std::size_t position = 1; position <= more; ++position) {
+                for (unsigned value = 0; value <= 0xFF; ++value) {
+                    Text text(arena.at(0));
+                    text.byte(lead);
+                    for (std::size_t n = 1; n <= more; ++n) {
+                        text.byte(n == position ? value : value % 2 == 0 ? 0x80 : 0xBF);
+                    }
+                    asker.ask_plainly(text.input(), ++number);
+                    Text completed = text;
+                    for (std::size_t n = more + 1; n < length_announced(lead); ++n) {
+                        completed.byte(0x80);
+                    }
+                    if (completed.input().size != text.input().size) {
+                        asker.ask_plainly(completed.input(), ++number);
+                    }
+                    asker.ask_plainly(text.bytes("A").input(), ++number);
+                }
+            }
+        }
+    }
+}
+
+// After each state of the recogniser that waits for a continuation byte (each
+// row's lead and continuation bytes read so far, each at an end of its range),
+// every byte: the input ended there, and completed with the first byte of each
+// later range.
+inline void every_byte_after_each_state(const Family &, const Arena &arena, unsigned long long,
+                                        Asker &asker)
+{
+    std::size_t number = 0;
+    for (const utf8::Row &row : utf8::TABLE_3_7) {
+        for (std::size_t read = 1; read < row.length; ++read) {
+            for (unsigned ends = 0; ends < (1U << read); ++ends) {
+                bool repeated = false;
+                for (std::size_t n = 0; n < read; ++n) {
+                    repeated = repeated ||
+                               ((ends >> n & 1U) != 0 && row.bytes[n].first == row.bytes[n].last);
+                }
+                if (repeated) {
+                    continue; // the same prefix as with that byte's other end
+                }
+                for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+                    Text text(arena.at(0));
+                    for (std::size_t n = 0; n < read; ++n) {
+                        text.byte((ends >> n & 1U) != 0 ? row.bytes[n].last : row.bytes[n].first);
+                    }
+                    text.byte(byte);
+                    asker.ask_plainly(text.input(), ++number);
+                    if (read + 1 < row.length) {
+                        for (std::size_t n = read + 1; n < row.length; ++n) {
+                            text.byte(row.bytes[n].first);
+                        }
+                        asker.ask_plainly(text.input(), ++number);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Text of each kind of character alone, more than 65,536 of them: a count kept
+// in 16 bits overflows.
+inline void each_character_past_65536(const Family &, const Arena &arena, unsigned long long,
+                                      Asker &asker)
+{
+    std::size_t number = 0;
+    for (const Bytes &character : CHARACTER_TABLE) {
+        Text text(arena.at(0));
+        for (std::size_t n = 0; n <= 65536; ++n) {
+            text.bytes(character.view());
+        }
+        asker.ask_plainly(text.input(), ++number);
+    }
+}
+
+// Across each power-of-two edge from 1 KiB to 16 MiB, so that a block, word,
+// chunk or window of any such size has sequences across its edge: well-formed
+// text with a character of four bytes across every edge at each phase, and a
+// surrogate across each edge after its first and second byte. Each is made of
+// letters around the sequences, so what Unicode requires is known as it is
+// made; those that fit the survey's buffer are converted too, into one unit a
+// byte, and well-formed text past 64 KiB into one unit less than it needs.
+inline void across_every_power_of_two(const Family &, const Arena &arena, unsigned long long,
+                                      Asker &asker)
+{
+    constexpr std::size_t FIRST = 10;
+    constexpr std::size_t LAST = 24;
+    constexpr std::string_view CHARACTER = "\xF0\x9F\x98\x80";
+    constexpr std::string_view HIGH_SURROGATE = "\xED\xA0\x80";
+    std::size_t number = 0;
+    const std::size_t size = (std::size_t{1} << LAST) + 8;
+    for (std::size_t phase = 0; phase < CHARACTER.size(); ++phase) {
+        unsigned char *const start = arena.at(0);
+        std::memset(start, 'A', size);
+        for (std::size_t power = FIRST; power <= LAST; ++power) {
+            std::memcpy(start + (std::size_t{1} << power) - phase, CHARACTER.data(),
+                        CHARACTER.size());
+        }
+        // Each character is four bytes and two units.
+        const utf8::Reading known = {true, size - 2 * (LAST - FIRST + 1)};
+        Call call;
+        call.input = {start, size};
+        call.known = &known;
+        asker.ask(std::span<const Call>(&call, 1), ++number);
+    }
+    for (std::size_t phase = 1; phase < HIGH_SURROGATE.size(); ++phase) {
+        for (std::size_t power = FIRST; power <= LAST; ++power) {
+            const std::size_t at = (std::size_t{1} << power) - phase;
+            const Input input = Text(arena.at(0)).ascii(at).bytes(HIGH_SURROGATE).ascii(4).input();
+            utf8::Reading known = {false, at};
+            known.ill_formed_at = at + 1;
+            known.sequence_at = at;
+            Call call;
+            call.input = input;
+            call.known = &known;
+            if (input.size <= UNITS_ROOM) {
+                call.rooms[1] = Room::one_a_byte;
+                call.room_count = 2;
+            }
+            asker.ask(std::span<const Call>(&call, 1), ++number);
+        }
+    }
+    for (std::size_t power = 16; (std::size_t{1} << power) < UNITS_ROOM; ++power) {
+        Call call;
+        call.input = Text(arena.at(0)).ascii((std::size_t{1} << power) + 1).input();
+        call.rooms[1] = Room::one_less;
+        call.rooms[2] = Room::one_a_byte;
+        call.room_count = 3;
+        asker.ask(std::span<const Call>(&call, 1), ++number);
+    }
+}
+
 // The families, in the order they are asked. The byte families' names are
 // their rows of Table 3-7.
 inline constexpr Family FAMILIES[] = {
@@ -483,6 +678,12 @@ inline constexpr Family FAMILIES[] = {
     {"each kind of character at every offset and length", utf8::NO_ROW,
      each_character_at_every_offset},
     {"every scalar value, shifted by 0 to 3 bytes", utf8::NO_ROW, every_scalar_value},
+    {"every sequence of one and two bytes", utf8::NO_ROW, every_sequence_of_one_and_two_bytes},
+    {"every lead byte C0..FF before one to three more bytes", utf8::NO_ROW,
+     every_lead_before_more_bytes},
+    {"every byte after each state of the recogniser", utf8::NO_ROW, every_byte_after_each_state},
+    {"each kind of character, more than 65536 of them", utf8::NO_ROW, each_character_past_65536},
+    {"across every power of two from 1 KiB to 16 MiB", utf8::NO_ROW, across_every_power_of_two},
     {"every value of each dimension of a call, and every pair of them", utf8::NO_ROW,
      every_pair_of_dimensions},
     {"random texts", utf8::NO_ROW, random_texts},

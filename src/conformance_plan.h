@@ -78,6 +78,9 @@ struct Call {
     std::size_t output_offset = 0; // units past an address aligned to 32 bytes
     std::size_t variant = 0;       // which turn Room::by_turns takes
     std::size_t given = 0;         // Room::given's capacity
+    // What Unicode requires of it, where that is known as it is made (a
+    // measure alone, then: the units are not made); else the recogniser says.
+    const utf8::Reading *known = nullptr;
     // Its values, where a row of the covering array made it.
     const std::uint16_t *dimensions =
         nullptr; // its values, where a row of the covering array made it
@@ -203,6 +206,16 @@ public:
     // Asks one input in each of the calls given; number: its place in its family, from 1.
     virtual void ask(std::span<const Call> calls, std::size_t number) = 0;
 
+    // The plainest asking of an input: measured, then converted into exactly what it needs.
+    void ask_plainly(const Input &input, std::size_t number)
+    {
+        Call call;
+        call.input = input;
+        call.rooms[1] = Room::exact;
+        call.room_count = 2;
+        ask(std::span<const Call>(&call, 1), number);
+    }
+
     // The usual asking of an input: measured, converted into the capacity it
     // needs and, asked in full, into another by its variant's turn; then
     // measured again right after a call cut short.
@@ -224,6 +237,9 @@ protected:
 };
 
 inline constexpr std::size_t MIB = std::size_t{1} << 20U;
+// The most units Unicode requires of an input whose units are made, and the
+// most a conversion may be given room for: every scalar value, shifted.
+inline constexpr std::size_t UNITS_ROOM = 4 * MIB + 256 * 1024;
 // Inputs up to this size are asked in every way; larger ones are measured and converted.
 inline constexpr std::size_t ASKED_IN_FULL = 64 * 1024;
 

@@ -134,8 +134,22 @@ constexpr Reading read(const unsigned char *bytes, std::size_t size, char16_t *u
 {
     Recogniser recogniser(table);
     Reading reading;
+    // A run of the first row's one-byte sequences, each its own code point and
+    // unit, is read in one go: most texts are mostly such runs.
+    const bool first_row_one_byte = !table.empty() && table[0].length == 1;
     for (std::size_t at = 0; at < size; ++at) {
         if (recogniser.between_sequences()) {
+            const std::size_t run_start = at;
+            while (first_row_one_byte && at < size && table[0].bytes[0].holds(bytes[at])) {
+                if (units != nullptr) {
+                    units[reading.units + at - run_start] = bytes[at];
+                }
+                ++at;
+            }
+            reading.units += at - run_start;
+            if (at == size) {
+                break;
+            }
             reading.sequence_at = at;
         }
         const Recogniser::Step step = recogniser.read(bytes[at]);

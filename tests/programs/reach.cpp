@@ -1,5 +1,7 @@
 #include "reach.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -28,6 +30,13 @@ bool ill_formed(const Asked &a)
 bool converted_into(const Asked &a, const std::function<bool(std::size_t)> &capacity)
 {
     return std::any_of(a.conversions.begin(), a.conversions.end(), capacity);
+}
+
+// Converted into room enough for all it needs.
+bool converted_whole(const Asked &a)
+{
+    return a.required.well_formed &&
+           converted_into(a, [&a](std::size_t capacity) { return capacity >= a.required.units; });
 }
 
 bool units_hold(const Asked &a, const std::function<bool(std::size_t, char16_t)> &unit)
@@ -426,12 +435,16 @@ std::vector<Fault> make_faults()
                         return capacity > a.required.units;
                     });
          })},
+        // Only what it writes is wrong: the count is right.
         {"pair_across_chunks_swapped", always([](const Asked &a) {
-             return units_hold(a, [](std::size_t n, char16_t unit) {
-                 return n % 256 == 255 && is_high_surrogate(unit);
-             });
+             return converted_whole(a) && units_hold(a, [](std::size_t n, char16_t unit) {
+                        return n % 256 == 255 && is_high_surrogate(unit);
+                    });
          })},
         {"pair_after_two_byte_wrong", always([](const Asked &a) {
+             if (!converted_whole(a)) {
+                 return false;
+             }
              std::size_t previous = 0;
              return any_character(a, [&previous](std::size_t, std::size_t length) {
                  const bool reached = length == 4 && previous == 2;
@@ -445,12 +458,25 @@ std::vector<Fault> make_faults()
 // Asks every input as the survey does, marking the lines a fault reaches.
 class Enumerator final : public conformance::Asker {
 public:
-    explicit Enumerator(Reaches reaches) : reaches_(std::move(reaches)) {}
+    explicit Enumerator(Reaches reaches, Reaches reads_unreadable = nullptr)
+        : reaches_(std::move(reaches)), reads_unreadable_(std::move(reads_unreadable))
+    {
+    }
 
     using conformance::Asker::ask;
     void ask(std::span<const conformance::Call> calls, std::size_t) override
     {
         const utf8::Reading required = conformance::required_of(calls[0].input, units_.data());
+        // What the survey takes as known is what the recogniser reads.
+        if (const utf8::Reading *known = calls[0].known; known != nullptr) {
+            const bool same = known->well_formed == required.well_formed &&
+                              (known->well_formed ? known->units == required.units
+                                                  : known->ill_formed_at == required.ill_formed_at);
+            if (!same) {
+                ADD_FAILURE() << "an input of " << calls[0].input.size
+                              << " bytes is not what the survey takes it to be";
+            }
+        }
         for (const conformance::Call &call : calls) {
             reached_ = reaches(call, required) || reached_;
         }
@@ -471,6 +497,9 @@ public:
         return reached;
     }
 
+    // Whether the fault read into an unreadable page at a call so far.
+    bool read_unreadable() const { return read_unreadable_; }
+
 private:
     bool reaches(const conformance::Call &call, const utf8::Reading &required)
     {
@@ -482,10 +511,15 @@ private:
                 conversions.items[conversions.count++] = capacity;
             }
         }
-        return reaches_(Asked{call, call.input, required, units_.data(), conversions});
+        const Asked asked{call, call.input, required, units_.data(), conversions};
+        read_unreadable_ =
+            read_unreadable_ || (reads_unreadable_ != nullptr && reads_unreadable_(asked));
+        return reaches_(asked);
     }
 
     Reaches reaches_;
+    Reaches reads_unreadable_;
+    bool read_unreadable_ = false;
     std::vector<char16_t> units_ = std::vector<char16_t>(conformance::ARENA_SIZE);
     bool reached_ = false;
 };
@@ -526,10 +560,7 @@ Walk walk(const Fault &fault)
     static std::vector<unsigned char> storage(conformance::ARENA_STORAGE);
     std::fill(storage.begin(), storage.end(), 0);
     const conformance::Arena arena(storage.data());
-    Enumerator enumerator(fault.reach());
-    Enumerator reading_unreadable(fault.reads_unreadable != nullptr
-                                      ? fault.reads_unreadable
-                                      : [](const Asked &) { return false; });
+    Enumerator enumerator(fault.reach(), fault.reads_unreadable);
     Walk walk;
     int line = 0;
     for (const conformance::Case &c : conformance::CASES) {
@@ -540,12 +571,11 @@ Walk walk(const Fault &fault)
     }
     for (const conformance::Family &family : conformance::FAMILIES) {
         ++line;
-        family.generate(family, arena, conformance::DEFAULT_SEED, reading_unreadable);
-        if (reading_unreadable.take_reached()) {
+        family.generate(family, arena, conformance::DEFAULT_SEED, enumerator);
+        if (enumerator.read_unreadable()) {
             walk.ended_on = line;
             return walk;
         }
-        family.generate(family, arena, conformance::DEFAULT_SEED, enumerator);
         if (enumerator.take_reached()) {
             walk.lines.push_back(line);
         }
