@@ -584,6 +584,9 @@ void put_asked(Sink &out, const conformance::Call &call, std::size_t capacity)
     }
 }
 
+// The line that ends the survey where the platform reads past the input asked.
+Note bail_out;
+
 // Asks the inputs of a family, each in every way the family asks, and keeps
 // the first few that are not as Unicode requires.
 class Survey final : public conformance::Asker {
@@ -628,7 +631,6 @@ private:
     // beside this input (or writes where it may not).
     void say_what_a_read_past_it_ends(const Input &input, std::size_t number)
     {
-        static Note bail_out;
         bail_out.size = 0;
         Sink out(bail_out);
         out.put("Bail out! The platform read past an input, into a page that cannot be read: ");

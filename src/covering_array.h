@@ -23,7 +23,11 @@ constexpr std::size_t most_rows(const std::size_t (&values)[Dimensions])
 {
     std::size_t sorted[Dimensions];
     std::copy(values, values + Dimensions, sorted);
-    std::sort(sorted, sorted + Dimensions, [](std::size_t a, std::size_t b) { return a > b; });
+    for (std::size_t n = 1; n < Dimensions; ++n) {
+        for (std::size_t m = n; m > 0 && sorted[m] > sorted[m - 1]; --m) {
+            std::swap(sorted[m], sorted[m - 1]);
+        }
+    }
     std::size_t rows = sorted[0] * sorted[1];
     for (std::size_t k = 2; k < Dimensions; ++k) {
         for (std::size_t j = 0; j < k; ++j) {
@@ -59,8 +63,13 @@ std::size_t cover(const std::size_t (&values)[Dimensions], CanPair can_pair, Row
     for (std::size_t n = 0; n < Dimensions; ++n) {
         order[n] = n;
     }
-    std::stable_sort(order, order + Dimensions,
-                     [&values](std::size_t a, std::size_t b) { return values[a] > values[b]; });
+    // By insertion, which keeps ties in order and, unlike std::stable_sort,
+    // asks for no memory (nor the C++ library's allocator).
+    for (std::size_t n = 1; n < Dimensions; ++n) {
+        for (std::size_t m = n; m > 0 && values[order[m]] > values[order[m - 1]]; --m) {
+            std::swap(order[m], order[m - 1]);
+        }
+    }
     std::size_t count = 0;
     for (std::size_t v = 0; v < values[order[0]]; ++v) {
         for (std::size_t u = 0; u < values[order[1]]; ++u) {

@@ -38,6 +38,31 @@ using Utf16Unit = WCHAR;
 using ArgumentUnit = wchar_t;
 #define PROGRAM_MAIN wmain
 
+// The version the programs' manifest lets Windows tell (GetVersion is in every
+// Windows the programs run on; Wine tells the version its prefix plays).
+inline PlatformDescription describe_platform()
+{
+    PlatformDescription description = {"Windows ", "KERNEL32's MultiByteToWideChar"};
+    const DWORD version = GetVersion();
+    const unsigned numbers[] = {LOBYTE(LOWORD(version)), HIBYTE(LOWORD(version)), HIWORD(version)};
+    const char *const after[] = {".", ", build ", ""};
+    char *at = description.name + 8;
+    for (int n = 0; n < 3; ++n) {
+        char digits[5];
+        int count = 0;
+        for (unsigned value = numbers[n]; count == 0 || value != 0; value /= 10) {
+            digits[count++] = static_cast<char>('0' + value % 10);
+        }
+        while (count > 0) {
+            *at++ = digits[--count];
+        }
+        for (const char *c = after[n]; *c != '\0'; ++c) {
+            *at++ = *c;
+        }
+    }
+    return description;
+}
+
 inline DWORD WINAPI start_thread(LPVOID given)
 {
     const ThreadStart &start = *static_cast<ThreadStart *>(given);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,15 +41,48 @@ struct NamedCase {
     const conformance::Case *c;
 };
 
+// A case's name says what it asks, so that adding a case renames no other:
+// its group, its bytes (a long text's start as a count of its bytes), the
+// length -1, the bytes past what is read and a buffer too small.
+std::string name_of(const conformance::Case &c)
+{
+    std::ostringstream name;
+    auto hex = [&name](std::string_view bytes) {
+        for (const char byte : bytes) {
+            name << '_' << std::hex << std::uppercase << std::setw(2) << std::setfill('0')
+                 << static_cast<unsigned>(static_cast<unsigned char>(byte)) << std::dec;
+        }
+    };
+    name << c.group;
+    if (c.before->count != 0) {
+        name << '_' << c.before->count << "_times";
+        hex(c.before->bytes);
+        name << "_then";
+    }
+    const std::size_t own = conformance::bytes_read(c) - c.before->count * c.before->bytes.size();
+    hex(c.bytes.substr(0, std::min(own, c.bytes.size())));
+    if (c.length == -1) {
+        name << "_length_minus_1";
+    }
+    if (own < c.bytes.size()) {
+        name << "_not_read";
+        hex(c.bytes.substr(own));
+    }
+    if (c.capacity != 0) {
+        name << "_into_" << c.capacity;
+    }
+    std::string text = name.str();
+    for (char &letter : text) {
+        letter = std::isalnum(static_cast<unsigned char>(letter)) != 0 ? letter : '_';
+    }
+    return text;
+}
+
 std::vector<NamedCase> named_cases()
 {
     std::vector<NamedCase> cases;
     for (const conformance::Case &c : conformance::CASES) {
-        std::string name = std::to_string(cases.size() + 1) + "_" + std::string(c.group);
-        for (char &letter : name) {
-            letter = std::isalnum(static_cast<unsigned char>(letter)) != 0 ? letter : '_';
-        }
-        cases.push_back({name, &c});
+        cases.push_back({name_of(c), &c});
     }
     return cases;
 }

@@ -251,7 +251,10 @@ TEST(ConformanceFamilies, RandomTextsReachWhatNoOtherFamilyDoes)
 {
     const Fault *fault = fault_named("surrogates_after_64_multibyte");
     ASSERT_NE(fault, nullptr);
-    EXPECT_EQ(lines_reached(*fault), std::vector<int>{LINE_COUNT});
+    const std::vector<Result> &faithful = faithful_results();
+    EXPECT_EQ(lines_reached(*fault),
+              std::vector<int>{line_named(
+                  faithful, "random texts, seed " + std::to_string(conformance::DEFAULT_SEED))});
 }
 
 // What the diagnostic says of one case or family, under one rule.
@@ -442,7 +445,9 @@ TEST(Conformance, AnotherSeedAsksAnotherSampleAndNamesIt)
     const std::vector<Result> results = results_of(outcome.output);
     ASSERT_EQ(results.size(), static_cast<std::size_t>(LINE_COUNT));
     EXPECT_NE(outcome.output.find(line("# seed: 7")), std::string::npos);
-    const Result &random = results.back();
+    const int random_line = line_named(results, "random texts, seed 7");
+    ASSERT_GT(random_line, 0);
+    const Result &random = results[static_cast<std::size_t>(random_line) - 1];
     EXPECT_EQ(random.description, "random texts, seed 7");
     // Another sample: still the fault that only random texts reach, named so it can be asked again.
     ASSERT_FALSE(random.ok);
