@@ -228,6 +228,21 @@ struct NameOfFault {
 INSTANTIATE_TEST_SUITE_P(Faults, ConformanceOnFakePlatform, testing::ValuesIn(faults()),
                          NameOfFault());
 
+// A rule the fake has not got is a test's mistake, which answering as the
+// faithful rule would hide: the fake refuses it, by name, before the survey
+// runs. The name must match a rule's whole.
+TEST(Conformance, FakePlatformRefusesARuleItHasNot)
+{
+    ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
+    for (const std::string rule : {"xyz", "surrogate", "surrogates_", "Faithful"}) {
+        const Outcome outcome = run_fake(rule);
+
+        EXPECT_EQ(outcome.exit_status, 125) << rule;
+        EXPECT_EQ(outcome.output, "") << rule;
+        EXPECT_EQ(outcome.error, line("fake platform: no rule '" + rule + "'"));
+    }
+}
+
 // What no list of cases anticipates, the random texts are there for: a fault
 // that only they reach.
 TEST(ConformanceFamilies, RandomTextsReachWhatNoOtherFamilyDoes)
