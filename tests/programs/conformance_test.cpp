@@ -178,6 +178,7 @@ class ConformanceOnFakePlatform : public testing::TestWithParam<Fault> {};
 TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheFaultReaches)
 {
     ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
+    ASSERT_TRUE(GetParam().reach) << "no reach worked out for " << GetParam().name;
     const std::vector<int> reached = lines_reached(GetParam());
     if (std::string(GetParam().name) != "faithful") {
         EXPECT_FALSE(reached.empty()) << "no line catches " << GetParam().name;
@@ -227,6 +228,16 @@ struct NameOfFault {
 
 INSTANTIATE_TEST_SUITE_P(Faults, ConformanceOnFakePlatform, testing::ValuesIn(faults()),
                          NameOfFault());
+
+// The fake's list of rules is the one the reaches are worked out for: a rule
+// without a reach would go unchecked, and a reach without a rule check nothing.
+TEST(Conformance, EveryRuleOfTheFakeHasAReachAndEveryReachARule)
+{
+    for (const Fault &fault : faults()) {
+        EXPECT_TRUE(fault.reach) << fault.name << ": a rule of the fake's without a reach";
+        EXPECT_TRUE(fault.listed) << fault.name << ": a reach that names no rule of the fake's";
+    }
+}
 
 // A rule the fake has not got is a test's mistake, which answering as the
 // faithful rule would hide: the fake refuses it, by name, before the survey

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "conformance_cases.h"
+#include "doubles/fake_rules.h"
 
 namespace {
 
@@ -233,7 +235,8 @@ std::vector<Fault> make_faults()
 {
     auto always = [](Reaches r) { return [r] { return r; }; };
     auto excusing = [&always](const Excuse &e) { return always(excused(e)); };
-    return {
+    // Each rule's reach, by the rule's name.
+    const std::pair<const char *, std::function<Reaches()>> reaches[] = {
         {"faithful", always([](const Asked &) { return false; })},
         {"accepts_everything", always(ill_formed)},
         {"refuses_everything", always(well_formed)},
@@ -438,6 +441,27 @@ std::vector<Fault> make_faults()
              });
          })},
     };
+
+    // The fake's rules, in its order; a reach that names none comes after them.
+#define FAKE_RULE_NAME(name, doc) #name,
+    const char *const rules[] = {FAKE_RULES(FAKE_RULE_NAME)};
+#undef FAKE_RULE_NAME
+    auto same = [](const char *name, const char *other) { return std::strcmp(name, other) == 0; };
+    std::vector<Fault> faults;
+    for (const char *rule : rules) {
+        const auto *found =
+            std::find_if(std::begin(reaches), std::end(reaches),
+                         [&](const auto &reach) { return same(reach.first, rule); });
+        faults.push_back(
+            {rule, found == std::end(reaches) ? std::function<Reaches()>() : found->second, true});
+    }
+    for (const auto &reach : reaches) {
+        if (std::none_of(std::begin(rules), std::end(rules),
+                         [&](const char *rule) { return same(rule, reach.first); })) {
+            faults.push_back({reach.first, reach.second, false});
+        }
+    }
+    return faults;
 }
 
 // Asks every input as the survey does, marking the lines a fault reaches.
