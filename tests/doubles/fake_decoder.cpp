@@ -1,67 +1,17 @@
 // A fake that converts UTF-8 as MultiByteToWideChar does, by the rule that
-// FAKE_RULE names, each a real kind of leniency or fault:
-//   faithful                     strict, as Unicode requires
-//   accepts_everything           ignores the flag: each ill-formed byte becomes U+FFFD
-//   refuses_everything           refuses every request as ill-formed
-//   not_answered                 answers every request with ERROR_INVALID_FLAGS (NT 4.0)
-//   no_memory                    answers every request with ERROR_NOT_ENOUGH_MEMORY
-//   surrogates                   lets encoded surrogates through (CESU-8 and the like)
-//   overlong                     lets overlong two- to four-byte forms through
-//   supplementary_as_one_unit    writes a character past U+FFFF as one unit
-//   top_bit_continuation         takes any byte with its top bit set as a continuation byte
-//   five_and_six_byte_forms      decodes the old five- and six-byte forms, overlong ones too
-//   converts_when_given_a_buffer strict when measuring; given a buffer, reads ill-formed
-//                                bytes as Latin-1
-//   terminator_not_written       counts the terminator of a length -1 string, never writes it
-//   writes_past_capacity         writes a zero unit after what it converts, as for a C string
-//   reads_past_length            completes a sequence cut short by the length from the
-//                                bytes after it
-//   half_pair_when_short         given room for one unit of a pair, writes its first half
-//                                and succeeds (Wine 8.0)
-// Streaming decoders:
-//   drops_cut_short_after_text   drops a sequence the end cuts short, or the terminator of
-//                                a length -1 string, once text precedes it
-//   drops_cut_short_before_lead  drops a sequence cut short by a byte that begins another
-//   state_from_previous_call     keeps a sequence the end cut short, refusing the call, and
-//                                reads it before the next call's input (mbrtowc's own state)
-// Decoders that check values in one place only:
-//   checks_first_character_only  checks values (non-shortest, surrogate, past U+10FFFF) of
-//                                the input's first character only
-//   surrogate_unless_last        lets a surrogate through unless it ends the input
-//   stray_continuation_as_latin1 reads a stray continuation byte but 80, 82 and BF as Latin-1
-//   third_byte_unchecked_after_ee_ef  takes any third byte after EE or EF
-//   bound_only_after_restricted  checks the second byte after E0, ED, F0 and F4 against its
-//                                bound alone (E0 C0 80 as U+0000)
-// Block-wise and SIMD validators:
-//   blocks_forget_restricted_second  in blocks of 16 bytes, forgets the restricted second byte
-//                                after E0, ED, F0 or F4 in a block's last byte
-//   refuses_straddling_blocks    refuses a character across a boundary of blocks of 16 bytes
-//   unaligned_prologue_lenient   lets surrogates through before the input's first address
-//                                that is a multiple of 16
-//   page_end_lenient             checks no values in the last 16 bytes before a page boundary
-//   validates_first_8k_only      reads ill-formed bytes from 8 KiB on as U+FFFD
-//   refuses_long_inputs          refuses any input longer than 8 KiB
-//   lenient_past_1mib            drops a sequence cut short by an ASCII byte from 1 MiB on
-//   lenient_past_4mib            lets surrogates through from 4 MiB on
-//   surrogates_after_64_multibyte  lets surrogates through after 64 characters of 2 to 4 bytes
-// Other answers real converters have given:
-//   refuses_replacement_character  refuses U+FFFD
-//   utf16_after_byte_order_mark  reads what follows FF FE as UTF-16LE
-//   composes                     composes e and a combining acute (65 CC 81) into U+00E9
-//   lenient_when_short           given less room than one unit a byte, fills it with U+FFFD
-//   returns_capacity             returns the capacity instead of the count it converted
-//   pair_across_chunks_swapped   stages its output in chunks of 256 units and swaps a pair
-//                                that crosses one
-//   pair_after_two_byte_wrong    writes the second half of a pair wrong right after a
-//                                character of two bytes
+// FAKE_RULE names (faithful where it names none): tests/doubles/fake_rules.h
+// lists them. The conversion below is strict; it asks the rule at a few hooks
+// (Rule), and each rule sets the hooks it needs in one place (namespace rules).
+// A name that is no rule ends the process as it starts, with status 125.
 // The error codes are Windows' documented values, spelled out here on purpose.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <utility>
 
 #include "fake_platform.h"
+#include "fake_rules.h"
 
 namespace {
 
@@ -74,37 +24,41 @@ constexpr unsigned long NO_UNICODE_TRANSLATION = 1113;
 constexpr std::size_t KIB = 1024;
 constexpr std::size_t MIB = 1024 * KIB;
 
-struct Rule {
-    std::string_view name;
-
-    // Asked for every byte: the lengths, known at compile time, tell most names apart.
-    template <std::size_t Size> bool is(const char (&other)[Size]) const
-    {
-        return name.size() == Size - 1 && std::memcmp(name.data(), other, Size - 1) == 0;
-    }
-};
-
-Rule configured_rule()
-{
-    const char *configured = std::getenv("FAKE_RULE");
-    return {configured == nullptr ? "faithful" : configured};
-}
-
 constexpr char32_t REPLACEMENT = 0xFFFD;
 constexpr std::size_t UNLIMITED = SIZE_MAX;
 
-bool continues(unsigned char byte, const Rule &rule)
+// One call, its parameters checked.
+struct Request {
+    const unsigned char *bytes;
+    std::size_t size; // with the terminator of a length -1 string
+    bool to_terminator;
+    char16_t *output;
+    std::size_t capacity;
+    bool converting; // given a buffer, rather than measuring
+};
+
+// The call's answer where a hook gives one, else that the call goes on.
+struct Answer {
+    bool given;
+    int value;
+};
+
+constexpr Answer GOES_ON = {false, 0};
+
+Answer answer(std::size_t value)
 {
-    return rule.is("top_bit_continuation") ? (byte & 0x80U) != 0 : (byte & 0xC0U) == 0x80U;
+    return {true, static_cast<int>(value)};
 }
 
-bool is_restricted_lead(unsigned lead)
+Answer refusal(unsigned long error)
 {
-    return lead == 0xE0 || lead == 0xED || lead == 0xF0 || lead == 0xF4;
+    fake_set_last_error(error);
+    return {true, 0};
 }
 
 // Where the sequence being decoded lies, for the rules that depend on it.
 struct Place {
+    unsigned lead;
     std::size_t at;               // its offset in the input
     std::size_t size;             // the input's
     std::uintptr_t address;       // its own
@@ -112,24 +66,126 @@ struct Place {
     std::size_t multibyte_before; // characters of two to four bytes before it
 };
 
-// Whether the rule lets this sequence skip the value checks, or a surrogate through.
-bool values_unchecked(unsigned lead, const Place &place, const Rule &rule)
+// An ill-formed sequence, where the conversion meets it.
+struct IllFormed {
+    const unsigned char *bytes; // the text's
+    std::size_t at;
+    std::size_t text_size;
+    bool ran_out; // the end of the text cut it short
+    bool converting;
+};
+
+// What is made of an ill-formed sequence: the call refused, some bytes
+// dropped, one byte read as a character, or the text taken to end there.
+struct Leniency {
+    enum Kind { refuse, drop, read_as, end_text } kind;
+    std::size_t dropped;
+    char32_t code_point;
+};
+
+constexpr Leniency REFUSE = {Leniency::refuse, 0, 0};
+constexpr Leniency END_TEXT = {Leniency::end_text, 0, 0};
+
+Leniency drop(std::size_t bytes)
 {
-    return (rule.is("checks_first_character_only") && place.at > 0) ||
-           (rule.is("blocks_forget_restricted_second") && is_restricted_lead(lead) &&
-            place.at % 16 == 15) ||
-           (rule.is("page_end_lenient") && place.address % 4096 >= 4096 - 16) ||
-           (rule.is("bound_only_after_restricted") && is_restricted_lead(lead));
+    return {Leniency::drop, bytes, 0};
 }
 
-bool surrogate_allowed(const Place &place, const Rule &rule)
+Leniency read_as(char32_t code_point)
 {
-    const std::uintptr_t aligned = (place.start + 15) / 16 * 16;
-    return rule.is("surrogates") ||
-           (rule.is("surrogate_unless_last") && place.at + 3 < place.size) ||
-           (rule.is("unaligned_prologue_lenient") && place.address < aligned) ||
-           (rule.is("lenient_past_4mib") && place.at >= 4 * MIB) ||
-           (rule.is("surrogates_after_64_multibyte") && place.multibyte_before >= 64);
+    return {Leniency::read_as, 0, code_point};
+}
+
+// A character read, which a rule may change.
+struct Character {
+    char32_t code_point;
+    std::size_t length;         // the bytes it is read from
+    const unsigned char *bytes; // the text's
+    std::size_t at;
+    std::size_t text_size;
+};
+
+// The faithful answer at each hook.
+Answer goes_on(const Request &)
+{
+    return GOES_ON;
+}
+
+void as_given(Request &) {}
+
+bool continuation_byte(unsigned, std::size_t, unsigned byte)
+{
+    return (byte & 0xC0U) == 0x80U;
+}
+
+bool nowhere(const Place &)
+{
+    return false;
+}
+
+Leniency refused(const IllFormed &)
+{
+    return REFUSE;
+}
+
+bool taken(Character &)
+{
+    return true;
+}
+
+Answer no_room(const Request &, std::size_t, char32_t, bool)
+{
+    return refusal(INSUFFICIENT_BUFFER);
+}
+
+void as_encoded(char16_t &, char16_t &, std::size_t, std::size_t) {}
+
+Answer the_count(const Request &, std::size_t units)
+{
+    return answer(units);
+}
+
+// Where a rule strays from Unicode. Each hook defaults to the faithful
+// answer, so that a rule sets only those where it strays.
+struct Rule {
+    // The call: an error every call gets, its parameters unchecked; what it
+    // reads; an answer to it as a whole.
+    unsigned long refuses_every_call = 0;
+    void (*reads)(Request &) = as_given;
+    Answer (*answers)(const Request &) = goes_on;
+
+    // Decoding: the checks a rule relaxes.
+    bool (*continues)(unsigned lead, std::size_t n, unsigned byte) = continuation_byte;
+    bool old_forms = false;         // F8..FD lead five- and six-byte forms
+    bool reads_past_length = false; // a sequence the length cuts short is read on
+    bool (*skips_value_checks)(const Place &) = nowhere;
+    bool overlong = false; // lets non-shortest forms through
+    bool (*lets_surrogate)(const Place &) = nowhere;
+
+    // What is made of an ill-formed sequence. With terminator_apart, a length
+    // -1 string's terminator is taken apart from its text, which then ends
+    // before it: a sequence there is cut short by the end, not by the zero.
+    Leniency (*ill_formed)(const IllFormed &) = refused;
+    bool terminator_apart = false;
+
+    // Each character read, which a rule may change, or refuse the call for.
+    bool (*character)(Character &) = taken;
+
+    // Writing. short_of_room answers where a character does not fit after
+    // units; pair may change a pair about to be written at unit; converted
+    // answers a call given a buffer, once all of it is written.
+    bool pairs = true;             // a character past U+FFFF as two units, not one
+    bool writes_terminator = true; // that of a length -1 string, which is counted either way
+    Answer (*short_of_room)(const Request &, std::size_t units, char32_t code_point,
+                            bool pair) = no_room;
+    void (*pair)(char16_t &high, char16_t &low, std::size_t unit,
+                 std::size_t previous_length) = as_encoded;
+    Answer (*converted)(const Request &, std::size_t units) = the_count;
+};
+
+bool is_restricted_lead(unsigned lead)
+{
+    return lead == 0xE0 || lead == 0xED || lead == 0xF0 || lead == 0xF4;
 }
 
 // The second byte after E0, ED, F0 or F4, checked against its bound alone.
@@ -145,64 +201,6 @@ bool within_bound(unsigned lead, unsigned byte)
     default:
         return byte <= 0x8F;
     }
-}
-
-// The length of the sequence at the start of input, decoded into code_point;
-// 0 where it is ill-formed, with ran_out set where the end cut it short.
-// Structurally, then by the smallest value each length may carry, which
-// together give Table 3-7's rows.
-std::size_t decode(const unsigned char *input, std::size_t size, const Rule &rule,
-                   const Place &place, char32_t &code_point, bool &ran_out)
-{
-    ran_out = false;
-    const unsigned lead = input[0];
-    std::size_t length;
-    char32_t smallest;
-    const bool old_forms = rule.is("five_and_six_byte_forms");
-    if (lead < 0x80) {
-        code_point = lead;
-        return 1;
-    } else if (lead >= 0xC0 && lead <= 0xDF) {
-        length = 2, smallest = 0x80, code_point = lead & 0x1FU;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, smallest = 0x800, code_point = lead & 0x0FU;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, smallest = 0x10000, code_point = lead & 0x07U;
-    } else if (old_forms && lead >= 0xF8 && lead <= 0xFB) {
-        length = 5, smallest = 0, code_point = lead & 0x03U;
-    } else if (old_forms && lead >= 0xFC && lead <= 0xFD) {
-        length = 6, smallest = 0, code_point = lead & 0x01U;
-    } else {
-        return 0;
-    }
-    // Reading stops at the first byte that does not continue the sequence.
-    for (std::size_t n = 1; n < length; ++n) {
-        if (n >= size) {
-            ran_out = true;
-            return 0;
-        }
-        const bool bound_only =
-            n == 1 && is_restricted_lead(lead) && rule.is("bound_only_after_restricted");
-        if (bound_only && !within_bound(lead, input[n])) {
-            return 0;
-        }
-        const bool unchecked = bound_only || (n == 2 && (lead == 0xEE || lead == 0xEF) &&
-                                              rule.is("third_byte_unchecked_after_ee_ef"));
-        if (!unchecked && !continues(input[n], rule)) {
-            return 0;
-        }
-        code_point = code_point << 6U | (input[n] & 0x3FU);
-    }
-    if (values_unchecked(lead, place, rule)) {
-        return length;
-    }
-    const bool overlong = code_point < smallest;
-    const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
-    if ((overlong && !rule.is("overlong")) || (surrogate && !surrogate_allowed(place, rule)) ||
-        code_point > 0x10FFFF) {
-        return 0;
-    }
-    return length;
 }
 
 // Where a sequence is cut short by a byte that does not continue it, the bytes
@@ -221,21 +219,433 @@ std::size_t cut_short_before(const unsigned char *input, std::size_t size)
     return read < length && read < size ? read : 0;
 }
 
-int refuse(unsigned long error)
-{
-    fake_set_last_error(error);
-    return 0;
-}
-
-// Read as the program starts, with no guard: the fake needs no C++ run-time library.
-const Rule configured = configured_rule();
-
 // For state_from_previous_call: what the last call left pending, and the input
-// joined to it. Plain C memory: the fake needs no C++ runtime library, as the
-// programs do not, so that it links wherever they do (musl, statically).
+// joined to it, which the call then reads. Plain C memory:
+// the fake needs no C++ runtime library, as the programs do not, so that it
+// links wherever they do (musl, statically).
 unsigned char pending[4];
 std::size_t pending_size = 0;
 unsigned char *joined = nullptr;
+
+void join_pending(Request &request)
+{
+    if (pending_size == 0) {
+        return;
+    }
+    std::free(joined);
+    joined = static_cast<unsigned char *>(std::malloc(pending_size + request.size));
+    std::memcpy(joined, pending, pending_size);
+    std::memcpy(joined + pending_size, request.bytes, request.size);
+    request.bytes = joined;
+    request.size += pending_size;
+    pending_size = 0;
+}
+
+char16_t high_half(char32_t code_point)
+{
+    return static_cast<char16_t>(0xD800 + ((code_point - 0x10000) >> 10U));
+}
+
+namespace rules {
+
+constexpr Rule faithful = {};
+
+constexpr Rule accepts_everything = {
+    .ill_formed = [](const IllFormed &) { return read_as(REPLACEMENT); },
+};
+
+constexpr Rule refuses_everything = {.refuses_every_call = NO_UNICODE_TRANSLATION};
+
+constexpr Rule not_answered = {.refuses_every_call = INVALID_FLAGS};
+
+constexpr Rule no_memory = {.refuses_every_call = NOT_ENOUGH_MEMORY};
+
+constexpr Rule surrogates = {.lets_surrogate = [](const Place &) { return true; }};
+
+constexpr Rule overlong = {.overlong = true};
+
+constexpr Rule supplementary_as_one_unit = {.pairs = false};
+
+constexpr Rule top_bit_continuation = {
+    .continues = [](unsigned, std::size_t, unsigned byte) { return (byte & 0x80U) != 0; },
+};
+
+constexpr Rule five_and_six_byte_forms = {.old_forms = true};
+
+constexpr Rule converts_when_given_a_buffer = {
+    .ill_formed = [](const IllFormed &s) { return s.converting ? read_as(s.bytes[s.at]) : REFUSE; },
+};
+
+constexpr Rule terminator_not_written = {.writes_terminator = false};
+
+constexpr Rule writes_past_capacity = {
+    .converted =
+        [](const Request &request, std::size_t units) {
+            request.output[units] = 0;
+            return answer(units);
+        },
+};
+
+constexpr Rule reads_past_length = {.reads_past_length = true};
+
+constexpr Rule half_pair_when_short = {
+    .short_of_room =
+        [](const Request &request, std::size_t units, char32_t code_point, bool pair) {
+            if (pair && units + 1 == request.capacity) {
+                request.output[units] = high_half(code_point);
+                return answer(request.capacity);
+            }
+            return refusal(INSUFFICIENT_BUFFER);
+        },
+};
+
+constexpr Rule drops_cut_short_after_text = {
+    .ill_formed = [](const IllFormed &s) { return s.ran_out && s.at > 0 ? END_TEXT : REFUSE; },
+    .terminator_apart = true,
+};
+
+constexpr Rule drops_cut_short_before_lead = {
+    .ill_formed =
+        [](const IllFormed &s) {
+            const std::size_t cut = cut_short_before(s.bytes + s.at, s.text_size - s.at);
+            return cut != 0 && s.bytes[s.at + cut] >= 0xC2 && s.bytes[s.at + cut] <= 0xF4
+                       ? drop(cut)
+                       : REFUSE;
+        },
+};
+
+constexpr Rule state_from_previous_call = {
+    .reads = join_pending,
+    .ill_formed =
+        [](const IllFormed &s) {
+            if (s.ran_out) {
+                pending_size = s.text_size - s.at;
+                std::memcpy(pending, s.bytes + s.at, pending_size);
+            }
+            return REFUSE;
+        },
+};
+
+constexpr Rule checks_first_character_only = {
+    .skips_value_checks = [](const Place &place) { return place.at > 0; },
+};
+
+constexpr Rule surrogate_unless_last = {
+    .lets_surrogate = [](const Place &place) { return place.at + 3 < place.size; },
+};
+
+constexpr Rule stray_continuation_as_latin1 = {
+    .ill_formed =
+        [](const IllFormed &s) {
+            const unsigned byte = s.bytes[s.at];
+            return byte >= 0x80 && byte <= 0xBF && byte != 0x80 && byte != 0x82 && byte != 0xBF
+                       ? read_as(byte)
+                       : REFUSE;
+        },
+};
+
+constexpr Rule third_byte_unchecked_after_ee_ef = {
+    .continues =
+        [](unsigned lead, std::size_t n, unsigned byte) {
+            return (n == 2 && (lead == 0xEE || lead == 0xEF)) || continuation_byte(lead, n, byte);
+        },
+};
+
+// E0 C0 80 reads as U+0000: the bound is all that is checked, values not at all.
+constexpr Rule bound_only_after_restricted = {
+    .continues =
+        [](unsigned lead, std::size_t n, unsigned byte) {
+            return n == 1 && is_restricted_lead(lead) ? within_bound(lead, byte)
+                                                      : continuation_byte(lead, n, byte);
+        },
+    .skips_value_checks = [](const Place &place) { return is_restricted_lead(place.lead); },
+};
+
+constexpr Rule blocks_forget_restricted_second = {
+    .skips_value_checks =
+        [](const Place &place) { return is_restricted_lead(place.lead) && place.at % 16 == 15; },
+};
+
+constexpr Rule refuses_straddling_blocks = {
+    .character = [](Character &c) { return c.at / 16 == (c.at + c.length - 1) / 16; },
+};
+
+constexpr Rule unaligned_prologue_lenient = {
+    .lets_surrogate =
+        [](const Place &place) { return place.address < (place.start + 15) / 16 * 16; },
+};
+
+constexpr Rule page_end_lenient = {
+    .skips_value_checks = [](const Place &place) { return place.address % 4096 >= 4096 - 16; },
+};
+
+constexpr Rule validates_first_8k_only = {
+    .ill_formed =
+        [](const IllFormed &s) { return s.at >= 8 * KIB ? read_as(REPLACEMENT) : REFUSE; },
+};
+
+constexpr Rule refuses_long_inputs = {
+    .answers =
+        [](const Request &request) {
+            return request.size > 8 * KIB ? refusal(NO_UNICODE_TRANSLATION) : GOES_ON;
+        },
+};
+
+constexpr Rule lenient_past_1mib = {
+    .ill_formed =
+        [](const IllFormed &s) {
+            const std::size_t cut = cut_short_before(s.bytes + s.at, s.text_size - s.at);
+            return cut != 0 && s.at >= MIB && s.bytes[s.at + cut] < 0x80 ? drop(cut) : REFUSE;
+        },
+};
+
+constexpr Rule lenient_past_4mib = {
+    .lets_surrogate = [](const Place &place) { return place.at >= 4 * MIB; },
+};
+
+constexpr Rule surrogates_after_64_multibyte = {
+    .lets_surrogate = [](const Place &place) { return place.multibyte_before >= 64; },
+};
+
+constexpr Rule refuses_replacement_character = {
+    .character = [](Character &c) { return c.code_point != REPLACEMENT; },
+};
+
+constexpr Rule utf16_after_byte_order_mark = {
+    .answers =
+        [](const Request &request) {
+            const unsigned char *bytes = request.bytes;
+            if (request.size < 4 || bytes[0] != 0xFF || bytes[1] != 0xFE) {
+                return GOES_ON;
+            }
+            const std::size_t units = (request.size - 2) / 2;
+            for (std::size_t n = 0; request.converting && n < units && n < request.capacity; ++n) {
+                request.output[n] =
+                    static_cast<char16_t>(bytes[2 + 2 * n] | bytes[3 + 2 * n] << 8U);
+            }
+            return answer(units);
+        },
+};
+
+constexpr Rule composes = {
+    .character =
+        [](Character &c) {
+            if (c.code_point == 'e' && c.at + 2 < c.text_size && c.bytes[c.at + 1] == 0xCC &&
+                c.bytes[c.at + 2] == 0x81) {
+                c.code_point = 0xE9;
+                c.length = 3;
+            }
+            return true;
+        },
+};
+
+constexpr Rule lenient_when_short = {
+    .answers =
+        [](const Request &request) {
+            if (!request.converting || request.capacity >= request.size) {
+                return GOES_ON;
+            }
+            for (std::size_t n = 0; n < request.capacity; ++n) {
+                request.output[n] = REPLACEMENT;
+            }
+            return answer(request.capacity);
+        },
+};
+
+constexpr Rule returns_capacity = {
+    .converted = [](const Request &request, std::size_t) { return answer(request.capacity); },
+};
+
+// Staged in chunks of 256 units, a pair that crosses one is put back swapped.
+constexpr Rule pair_across_chunks_swapped = {
+    .pair =
+        [](char16_t &high, char16_t &low, std::size_t unit, std::size_t) {
+            if (unit % 256 == 255) {
+                std::swap(high, low);
+            }
+        },
+};
+
+constexpr Rule pair_after_two_byte_wrong = {
+    .pair =
+        [](char16_t &, char16_t &low, std::size_t, std::size_t previous_length) {
+            if (previous_length == 2) {
+                ++low;
+            }
+        },
+};
+
+} // namespace rules
+
+struct NamedRule {
+    const char *name;
+    const Rule &rule;
+};
+
+#define FAKE_RULE_ROW(name, doc) {#name, rules::name},
+constexpr NamedRule RULES[] = {FAKE_RULES(FAKE_RULE_ROW)};
+#undef FAKE_RULE_ROW
+
+// A name that is no rule is a test's own mistake, which answering faithfully
+// would hide. 125 is no status of the programs' own, as with env(1) and timeout(1).
+const Rule &configured_rule()
+{
+    const char *name = std::getenv("FAKE_RULE");
+    if (name == nullptr) {
+        return rules::faithful;
+    }
+    for (const NamedRule &named : RULES) {
+        if (std::strcmp(named.name, name) == 0) {
+            return named.rule;
+        }
+    }
+    std::fprintf(stderr, "fake platform: no rule '%s'\n", name);
+    std::fflush(stderr);
+    std::_Exit(125);
+}
+
+// Read as the program starts, with no guard: the fake needs no C++ run-time library.
+const Rule &configured = configured_rule();
+
+// The length of the sequence at the start of input, decoded into code_point;
+// 0 where it is ill-formed, with ran_out set where the end cut it short.
+// Structurally, then by the smallest value each length may carry, which
+// together give Table 3-7's rows.
+std::size_t decode(const unsigned char *input, std::size_t size, const Rule &rule,
+                   const Place &place, char32_t &code_point, bool &ran_out)
+{
+    ran_out = false;
+    const unsigned lead = input[0];
+    std::size_t length;
+    char32_t smallest;
+    if (lead < 0x80) {
+        code_point = lead;
+        return 1;
+    } else if (lead >= 0xC0 && lead <= 0xDF) {
+        length = 2, smallest = 0x80, code_point = lead & 0x1FU;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, smallest = 0x800, code_point = lead & 0x0FU;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, smallest = 0x10000, code_point = lead & 0x07U;
+    } else if (rule.old_forms && lead >= 0xF8 && lead <= 0xFB) {
+        length = 5, smallest = 0, code_point = lead & 0x03U;
+    } else if (rule.old_forms && lead >= 0xFC && lead <= 0xFD) {
+        length = 6, smallest = 0, code_point = lead & 0x01U;
+    } else {
+        return 0;
+    }
+    // Reading stops at the first byte that does not continue the sequence.
+    for (std::size_t n = 1; n < length; ++n) {
+        if (n >= size) {
+            ran_out = true;
+            return 0;
+        }
+        if (!rule.continues(lead, n, input[n])) {
+            return 0;
+        }
+        code_point = code_point << 6U | (input[n] & 0x3FU);
+    }
+    if (rule.skips_value_checks(place)) {
+        return length;
+    }
+    const bool overlong = code_point < smallest;
+    const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+    if ((overlong && !rule.overlong) || (surrogate && !rule.lets_surrogate(place)) ||
+        code_point > 0x10FFFF) {
+        return 0;
+    }
+    return length;
+}
+
+// The units counted, and, given a buffer, written.
+struct Output {
+    const Request &request;
+    const Rule &rule;
+    std::size_t units = 0;
+    std::size_t previous_length = 0; // the bytes of the character before
+
+    // A character read from length bytes, or a length -1 string's terminator;
+    // an answer where it does not fit.
+    Answer put(char32_t code_point, std::size_t length, bool terminator)
+    {
+        const bool pair = code_point >= 0x10000 && rule.pairs;
+        const bool written = !terminator || rule.writes_terminator;
+        const std::size_t length_before = previous_length;
+        previous_length = length;
+        if (request.converting && written) {
+            if (units + (pair ? 2 : 1) > request.capacity) {
+                return rule.short_of_room(request, units, code_point, pair);
+            }
+            if (pair) {
+                char16_t high = high_half(code_point);
+                char16_t low = static_cast<char16_t>(0xDC00 + (code_point & 0x3FFU));
+                rule.pair(high, low, units, length_before);
+                request.output[units] = high;
+                request.output[units + 1] = low;
+            } else {
+                request.output[units] = static_cast<char16_t>(code_point);
+            }
+        }
+        units += pair ? 2 : 1;
+        return GOES_ON;
+    }
+};
+
+Answer convert(const Request &request, const Rule &rule)
+{
+    const unsigned char *bytes = request.bytes;
+    const bool terminator_apart = request.to_terminator && rule.terminator_apart;
+    const std::size_t text_size = terminator_apart ? request.size - 1 : request.size;
+    Output output = {request, rule};
+    std::size_t multibyte = 0;
+    for (std::size_t at = 0; at < text_size;) {
+        const std::size_t available = rule.reads_past_length ? UNLIMITED : text_size - at;
+        const Place place = {bytes[at],
+                             at,
+                             request.size,
+                             reinterpret_cast<std::uintptr_t>(bytes + at),
+                             reinterpret_cast<std::uintptr_t>(bytes),
+                             multibyte};
+        char32_t code_point = 0;
+        bool ran_out = false;
+        std::size_t length = decode(bytes + at, available, rule, place, code_point, ran_out);
+        if (length == 0) {
+            const Leniency leniency =
+                rule.ill_formed({bytes, at, text_size, ran_out, request.converting});
+            if (leniency.kind == Leniency::refuse) {
+                return refusal(NO_UNICODE_TRANSLATION);
+            }
+            if (leniency.kind == Leniency::end_text) {
+                break;
+            }
+            if (leniency.kind == Leniency::drop) {
+                at += leniency.dropped;
+                continue;
+            }
+            // Read as one byte's character.
+            code_point = leniency.code_point;
+            length = 1;
+        }
+        Character character = {code_point, length, bytes, at, text_size};
+        if (!rule.character(character)) {
+            return refusal(NO_UNICODE_TRANSLATION);
+        }
+        at += character.length;
+        multibyte += character.length > 1 ? 1 : 0;
+        const bool terminator = request.to_terminator && !terminator_apart && at == request.size;
+        const Answer answered = output.put(character.code_point, character.length, terminator);
+        if (answered.given) {
+            return answered;
+        }
+    }
+    if (terminator_apart) {
+        const Answer answered = output.put(0, 1, true);
+        if (answered.given) {
+            return answered;
+        }
+    }
+    return request.converting ? rule.converted(request, output.units) : answer(output.units);
+}
 
 } // namespace
 
@@ -243,150 +653,22 @@ int fake_multi_byte_to_wide_char(unsigned long, unsigned long, const char *input
                                  char16_t *output, int output_capacity)
 {
     const Rule &rule = configured;
-    if (rule.is("not_answered")) {
-        return refuse(INVALID_FLAGS);
-    }
-    if (rule.is("no_memory")) {
-        return refuse(NOT_ENOUGH_MEMORY);
-    }
-    if (rule.is("refuses_everything")) {
-        return refuse(NO_UNICODE_TRANSLATION);
+    if (rule.refuses_every_call != 0) {
+        return refusal(rule.refuses_every_call).value;
     }
     if (input == nullptr || input_length == 0 || output_capacity < 0) {
-        return refuse(INVALID_PARAMETER);
+        return refusal(INVALID_PARAMETER).value;
     }
-    const auto *bytes = reinterpret_cast<const unsigned char *>(input);
     const bool to_terminator = input_length < 0;
-    std::size_t size =
-        to_terminator ? std::strlen(input) + 1 : static_cast<std::size_t>(input_length);
-    const bool converting = output_capacity > 0;
-    const auto capacity = static_cast<std::size_t>(output_capacity);
-
-    if (rule.is("state_from_previous_call") && pending_size != 0) {
-        std::free(joined);
-        joined = static_cast<unsigned char *>(std::malloc(pending_size + size));
-        std::memcpy(joined, pending, pending_size);
-        std::memcpy(joined + pending_size, bytes, size);
-        bytes = joined;
-        size += pending_size;
-        pending_size = 0;
-    }
-    if (rule.is("refuses_long_inputs") && size > 8 * KIB) {
-        return refuse(NO_UNICODE_TRANSLATION);
-    }
-    if (rule.is("utf16_after_byte_order_mark") && size >= 4 && bytes[0] == 0xFF &&
-        bytes[1] == 0xFE) {
-        const std::size_t units = (size - 2) / 2;
-        for (std::size_t n = 0; converting && n < units && n < capacity; ++n) {
-            output[n] = static_cast<char16_t>(bytes[2 + 2 * n] | bytes[3 + 2 * n] << 8U);
-        }
-        return static_cast<int>(units);
-    }
-    if (rule.is("lenient_when_short") && converting && capacity < size) {
-        for (std::size_t n = 0; n < capacity; ++n) {
-            output[n] = REPLACEMENT;
-        }
-        return static_cast<int>(capacity);
-    }
-    // With drops_cut_short_after_text, the terminator is taken apart from the text.
-    const bool terminator_apart = to_terminator && rule.is("drops_cut_short_after_text");
-    const std::size_t text_size = terminator_apart ? size - 1 : size;
-    std::size_t units = 0;
-    std::size_t multibyte = 0;
-    std::size_t previous_length = 0;
-    for (std::size_t at = 0; at < text_size;) {
-        char32_t code_point = 0;
-        const std::size_t available = rule.is("reads_past_length") ? UNLIMITED : text_size - at;
-        const Place place = {at, size, reinterpret_cast<std::uintptr_t>(bytes + at),
-                             reinterpret_cast<std::uintptr_t>(bytes), multibyte};
-        bool ran_out = false;
-        std::size_t length = decode(bytes + at, available, rule, place, code_point, ran_out);
-        if (length == 0) {
-            const unsigned byte = bytes[at];
-            const std::size_t cut = cut_short_before(bytes + at, text_size - at);
-            if (ran_out && at > 0 && rule.is("drops_cut_short_after_text")) {
-                break;
-            }
-            if (cut != 0 && rule.is("drops_cut_short_before_lead") && bytes[at + cut] >= 0xC2 &&
-                bytes[at + cut] <= 0xF4) {
-                at += cut;
-                continue;
-            }
-            if (cut != 0 && rule.is("lenient_past_1mib") && at >= MIB && bytes[at + cut] < 0x80) {
-                at += cut;
-                continue;
-            }
-            if (rule.is("stray_continuation_as_latin1") && byte >= 0x80 && byte <= 0xBF &&
-                byte != 0x80 && byte != 0x82 && byte != 0xBF) {
-                code_point = byte;
-            } else if (rule.is("accepts_everything") ||
-                       (rule.is("validates_first_8k_only") && at >= 8 * KIB)) {
-                code_point = REPLACEMENT;
-            } else if (converting && rule.is("converts_when_given_a_buffer")) {
-                code_point = byte;
-            } else {
-                if (ran_out && rule.is("state_from_previous_call")) {
-                    pending_size = text_size - at;
-                    std::memcpy(pending, bytes + at, pending_size);
-                }
-                return refuse(NO_UNICODE_TRANSLATION);
-            }
-            length = 1;
-        }
-        if (rule.is("composes") && code_point == 'e' && at + 2 < text_size &&
-            bytes[at + 1] == 0xCC && bytes[at + 2] == 0x81) {
-            code_point = 0xE9;
-            length = 3;
-        }
-        if ((rule.is("refuses_replacement_character") && code_point == REPLACEMENT) ||
-            (rule.is("refuses_straddling_blocks") && at / 16 != (at + length - 1) / 16)) {
-            return refuse(NO_UNICODE_TRANSLATION);
-        }
-        const bool after_two_byte = previous_length == 2;
-        previous_length = length;
-        at += length;
-        multibyte += length > 1 ? 1 : 0;
-        const bool pair = code_point >= 0x10000 && !rule.is("supplementary_as_one_unit");
-        const bool terminator = to_terminator && !terminator_apart && at == size;
-        if (converting && !(terminator && rule.is("terminator_not_written"))) {
-            if (pair && units + 1 == capacity && rule.is("half_pair_when_short")) {
-                output[units] = static_cast<char16_t>(0xD800 + ((code_point - 0x10000) >> 10U));
-                return static_cast<int>(capacity);
-            }
-            if (units + (pair ? 2 : 1) > capacity) {
-                return refuse(INSUFFICIENT_BUFFER);
-            }
-            if (pair) {
-                char16_t high = static_cast<char16_t>(0xD800 + ((code_point - 0x10000) >> 10U));
-                char16_t low = static_cast<char16_t>(0xDC00 + (code_point & 0x3FFU));
-                if (rule.is("pair_across_chunks_swapped") && units % 256 == 255) {
-                    std::swap(high, low);
-                }
-                if (rule.is("pair_after_two_byte_wrong") && after_two_byte) {
-                    ++low;
-                }
-                output[units] = high;
-                output[units + 1] = low;
-            } else {
-                output[units] = static_cast<char16_t>(code_point);
-            }
-        }
-        units += pair ? 2 : 1;
-    }
-    if (terminator_apart) {
-        if (converting && units + 1 > capacity) {
-            return refuse(INSUFFICIENT_BUFFER);
-        }
-        if (converting) {
-            output[units] = 0;
-        }
-        ++units;
-    }
-    if (converting && rule.is("writes_past_capacity")) {
-        output[units] = 0;
-    }
-    if (converting && rule.is("returns_capacity")) {
-        return static_cast<int>(capacity);
-    }
-    return static_cast<int>(units);
+    Request request = {
+        reinterpret_cast<const unsigned char *>(input),
+        to_terminator ? std::strlen(input) + 1 : static_cast<std::size_t>(input_length),
+        to_terminator,
+        output,
+        static_cast<std::size_t>(output_capacity),
+        output_capacity > 0,
+    };
+    rule.reads(request);
+    const Answer answered = rule.answers(request);
+    return (answered.given ? answered : convert(request, rule)).value;
 }

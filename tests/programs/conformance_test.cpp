@@ -181,6 +181,7 @@ class ConformanceOnFakePlatform : public testing::TestWithParam<Fault> {};
 TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheFaultReaches)
 {
     ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
+    ASSERT_TRUE(GetParam().reach) << "no reach worked out for " << GetParam().name;
     const std::vector<int> reached = lines_reached(GetParam());
     if (std::string(GetParam().name) != "faithful") {
         EXPECT_FALSE(reached.empty()) << "no line catches " << GetParam().name;
@@ -244,6 +245,31 @@ struct NameOfFault {
 
 INSTANTIATE_TEST_SUITE_P(Faults, ConformanceOnFakePlatform, testing::ValuesIn(faults()),
                          NameOfFault());
+
+// The fake's list of rules is the one the reaches are worked out for: a rule
+// without a reach would go unchecked, and a reach without a rule check nothing.
+TEST(Conformance, EveryRuleOfTheFakeHasAReachAndEveryReachARule)
+{
+    for (const Fault &fault : faults()) {
+        EXPECT_TRUE(fault.reach) << fault.name << ": a rule of the fake's without a reach";
+        EXPECT_TRUE(fault.listed) << fault.name << ": a reach that names no rule of the fake's";
+    }
+}
+
+// A rule the fake has not got is a test's mistake, which answering as the
+// faithful rule would hide: the fake refuses it, by name, before the survey
+// runs. The name must match a rule's whole.
+TEST(Conformance, FakePlatformRefusesARuleItHasNot)
+{
+    ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
+    for (const std::string rule : {"xyz", "surrogate", "surrogates_", "Faithful"}) {
+        const Outcome outcome = run_fake(rule);
+
+        EXPECT_EQ(outcome.exit_status, 125) << rule;
+        EXPECT_EQ(outcome.output, "") << rule;
+        EXPECT_EQ(outcome.error, line("fake platform: no rule '" + rule + "'"));
+    }
+}
 
 // What no list of cases anticipates, the random texts are there for: a fault
 // that only they reach.

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "conformance_cases.h"
+#include "doubles/fake_rules.h"
 
 namespace {
 
@@ -238,7 +240,13 @@ std::vector<Fault> make_faults()
 {
     auto always = [](Reaches r) { return [r] { return r; }; };
     auto excusing = [&always](const Excuse &e) { return always(excused(e)); };
-    return {
+    // Each rule's reach, by the rule's name.
+    struct Entry {
+        const char *name;
+        std::function<Reaches()> reach;
+        Reaches reads_unreadable = nullptr;
+    };
+    const Entry reaches[] = {
         {"faithful", always([](const Asked &) { return false; })},
         {"accepts_everything", always(ill_formed)},
         {"refuses_everything", always(well_formed)},
@@ -453,6 +461,30 @@ std::vector<Fault> make_faults()
              });
          })},
     };
+
+    // The fake's rules, in its order; a reach that names none comes after them.
+#define FAKE_RULE_NAME(name, doc) #name,
+    const char *const rules[] = {FAKE_RULES(FAKE_RULE_NAME)};
+#undef FAKE_RULE_NAME
+    auto same = [](const char *name, const char *other) { return std::strcmp(name, other) == 0; };
+    std::vector<Fault> faults;
+    for (const char *rule : rules) {
+        const auto *found =
+            std::find_if(std::begin(reaches), std::end(reaches),
+                         [&](const Entry &reach) { return same(reach.name, rule); });
+        if (found == std::end(reaches)) {
+            faults.push_back({rule, std::function<Reaches()>(), true});
+        } else {
+            faults.push_back({rule, found->reach, true, found->reads_unreadable});
+        }
+    }
+    for (const Entry &reach : reaches) {
+        if (std::none_of(std::begin(rules), std::end(rules),
+                         [&](const char *rule) { return same(rule, reach.name); })) {
+            faults.push_back({reach.name, reach.reach, false, reach.reads_unreadable});
+        }
+    }
+    return faults;
 }
 
 // Asks every input as the survey does, marking the lines a fault reaches.

@@ -34,14 +34,16 @@ struct Asked {
 using Reaches = std::function<bool(const Asked &)>;
 
 struct Fault {
-    const char *name; // FAKE_RULE, as tests/doubles/fake_decoder.cpp reads it
-    std::function<Reaches()> reach;
+    const char *name;               // FAKE_RULE: a rule of tests/doubles/fake_rules.h
+    std::function<Reaches()> reach; // empty where no reach is worked out for the rule
+    bool listed;                    // false for a reach that names no rule of the fake's
     // Where the fault reads past an input into the unreadable page beside it,
     // which ends the survey; none where it never does.
     Reaches reads_unreadable = nullptr;
 };
 
-// Every rule of the fake, with its reach.
+// Every rule of the fake, in the order it lists them, with its reach; then any
+// reach that names no rule.
 const std::vector<Fault> &faults();
 const Fault *fault_named(const std::string &name);
 

@@ -1,0 +1,71 @@
+// The fake platform's rules (tests/doubles/fake_decoder.cpp), as FAKE_RULE
+// names them, each a real kind of leniency or fault: RULE(name, what it does).
+// The fake's table of rules is made from this list, and so are the rules whose
+// reach tests/programs/reach.cpp works out: they cannot name different rules.
+#pragma once
+
+// clang-format off
+#define FAKE_RULES(RULE)                                                                           \
+    RULE(faithful, "strict, as Unicode requires")                                                  \
+    RULE(accepts_everything, "ignores the flag: each ill-formed byte becomes U+FFFD")              \
+    RULE(refuses_everything, "refuses every request as ill-formed")                                \
+    RULE(not_answered, "answers every request with ERROR_INVALID_FLAGS (NT 4.0)")                  \
+    RULE(no_memory, "answers every request with ERROR_NOT_ENOUGH_MEMORY")                          \
+    RULE(surrogates, "lets encoded surrogates through (CESU-8 and the like)")                      \
+    RULE(overlong, "lets overlong two- to four-byte forms through")                                \
+    RULE(supplementary_as_one_unit, "writes a character past U+FFFF as one unit")                  \
+    RULE(top_bit_continuation, "takes any byte with its top bit set as a continuation byte")       \
+    RULE(five_and_six_byte_forms, "decodes the old five- and six-byte forms, overlong ones too")   \
+    RULE(converts_when_given_a_buffer,                                                             \
+         "strict when measuring; given a buffer, reads ill-formed bytes as Latin-1")               \
+    RULE(terminator_not_written, "counts the terminator of a length -1 string, never writes it")   \
+    RULE(writes_past_capacity, "writes a zero unit after what it converts, as for a C string")     \
+    RULE(reads_past_length,                                                                        \
+         "completes a sequence cut short by the length from the bytes after it")                   \
+    RULE(half_pair_when_short,                                                                     \
+         "given room for one unit of a pair, writes its first half and succeeds (Wine 8.0)")       \
+    /* Streaming decoders: */                                                                      \
+    RULE(drops_cut_short_after_text,                                                               \
+         "drops a sequence the end cuts short, or the terminator of a length -1 string, once "     \
+         "text precedes it")                                                                       \
+    RULE(drops_cut_short_before_lead, "drops a sequence cut short by a byte that begins another")  \
+    RULE(state_from_previous_call,                                                                 \
+         "keeps a sequence the end cut short, refusing the call, and reads it before the next "    \
+         "call's input (mbrtowc's own state)")                                                     \
+    /* Decoders that check values in one place only: */                                            \
+    RULE(checks_first_character_only,                                                              \
+         "checks values (non-shortest, surrogate, past U+10FFFF) of the input's first "            \
+         "character only")                                                                         \
+    RULE(surrogate_unless_last, "lets a surrogate through unless it ends the input")               \
+    RULE(stray_continuation_as_latin1,                                                             \
+         "reads a stray continuation byte but 80, 82 and BF as Latin-1")                           \
+    RULE(third_byte_unchecked_after_ee_ef, "takes any third byte after EE or EF")                  \
+    RULE(bound_only_after_restricted,                                                              \
+         "checks the second byte after E0, ED, F0 and F4 against its bound alone (E0 C0 80 as "    \
+         "U+0000)")                                                                                \
+    /* Block-wise and SIMD validators: */                                                          \
+    RULE(blocks_forget_restricted_second,                                                          \
+         "in blocks of 16 bytes, forgets the restricted second byte after E0, ED, F0 or F4 in a "  \
+         "block's last byte")                                                                      \
+    RULE(refuses_straddling_blocks,                                                                \
+         "refuses a character across a boundary of blocks of 16 bytes")                            \
+    RULE(unaligned_prologue_lenient,                                                               \
+         "lets surrogates through before the input's first address that is a multiple of 16")      \
+    RULE(page_end_lenient, "checks no values in the last 16 bytes before a page boundary")         \
+    RULE(validates_first_8k_only, "reads ill-formed bytes from 8 KiB on as U+FFFD")                \
+    RULE(refuses_long_inputs, "refuses any input longer than 8 KiB")                               \
+    RULE(lenient_past_1mib, "drops a sequence cut short by an ASCII byte from 1 MiB on")           \
+    RULE(lenient_past_4mib, "lets surrogates through from 4 MiB on")                               \
+    RULE(surrogates_after_64_multibyte,                                                            \
+         "lets surrogates through after 64 characters of 2 to 4 bytes")                            \
+    /* Other answers real converters have given: */                                                \
+    RULE(refuses_replacement_character, "refuses U+FFFD")                                          \
+    RULE(utf16_after_byte_order_mark, "reads what follows FF FE as UTF-16LE")                      \
+    RULE(composes, "composes e and a combining acute (65 CC 81) into U+00E9")                      \
+    RULE(lenient_when_short, "given less room than one unit a byte, fills it with U+FFFD")         \
+    RULE(returns_capacity, "returns the capacity instead of the count it converted")               \
+    RULE(pair_across_chunks_swapped,                                                               \
+         "stages its output in chunks of 256 units and swaps a pair that crosses one")             \
+    RULE(pair_after_two_byte_wrong,                                                                \
+         "writes the second half of a pair wrong right after a character of two bytes")
+// clang-format on
