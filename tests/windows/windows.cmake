@@ -113,7 +113,9 @@ add_test(NAME windows.probe_on_fake_platform COMMAND ${process_test_driver} ${dr
 # capacities, long texts and the calls' order).
 set(faults_under_wine faithful surrogates half_pair_when_short state_from_previous_call
     unaligned_prologue_lenient lenient_when_short pair_across_chunks_swapped
-    surrogates_after_64_multibyte)
+    surrogates_after_64_multibyte
+    # The unreadable page (VirtualProtect) and the Bail out! its read ends the survey with.
+    reads_past_length)
 list(TRANSFORM faults_under_wine PREPEND "Faults/*/")
 list(JOIN faults_under_wine ":" faults_under_wine)
 # Two tests, which run side by side.
