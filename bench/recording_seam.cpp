@@ -32,9 +32,9 @@ extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, 
 {
     if (std::FILE *file = calls(); file != nullptr && input != nullptr) {
         // What the platform reads: the length given, or up to and including the first zero.
-        const std::uint32_t size =
-            input_length < 0 ? static_cast<std::uint32_t>(std::strlen(input) + 1)
-                             : static_cast<std::uint32_t>(input_length);
+        const std::uint32_t size = input_length < 0
+                                       ? static_cast<std::uint32_t>(std::strlen(input) + 1)
+                                       : static_cast<std::uint32_t>(input_length);
         const std::uint32_t record[] = {flags, static_cast<std::uint32_t>(input_length),
                                         static_cast<std::uint32_t>(output_capacity), size};
         std::fwrite(record, sizeof record, 1, file);

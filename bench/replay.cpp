@@ -63,8 +63,7 @@ int main(int argc, char **argv)
     const auto start = std::chrono::steady_clock::now();
     const long answered = replay_calls(records);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("%.0f %zu %ld\n",
-                std::chrono::duration<double, std::micro>(elapsed).count(), records.size(),
-                answered);
+    std::printf("%.0f %zu %ld\n", std::chrono::duration<double, std::micro>(elapsed).count(),
+                records.size(), answered);
     return 0;
 }

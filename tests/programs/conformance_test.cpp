@@ -193,6 +193,27 @@ TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheFaultReaches)
     const std::vector<Result> results = results_of(outcome.output, ended_on == 0);
 
     EXPECT_EQ(not_ok_numbers(results), reached);
+    // Where they differ, an input of the line: the survey's first wrong one, or
+    // the first the fault reaches.
+    for (std::size_t n = 0; n < results.size(); ++n) {
+        const int line = static_cast<int>(n) + 1;
+        const bool worked_out = std::find(reached.begin(), reached.end(), line) != reached.end();
+        if (results[n].ok == !worked_out) {
+            continue;
+        }
+        if (worked_out) {
+            ADD_FAILURE() << "line " << line << " (" << results[n].description
+                          << ") is ok, and the fault reaches "
+                          << first_input_reached(GetParam(), line);
+        } else {
+            const std::vector<std::string> &said = results[n].diagnostic;
+            ADD_FAILURE() << "line " << line << " (" << results[n].description
+                          << ") is not ok, which the fault reaches nowhere: "
+                          << (said.size() > 2 ? said[2]
+                              : said.empty()  ? ""
+                                              : said[0]);
+        }
+    }
     // A read past an input into the unreadable page beside it ends the survey there.
     if (ended_on != 0) {
         EXPECT_EQ(results.size(), static_cast<std::size_t>(ended_on) - 1);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -496,7 +498,7 @@ public:
     }
 
     using conformance::Asker::ask;
-    void ask(std::span<const conformance::Call> calls, std::size_t) override
+    void ask(std::span<const conformance::Call> calls, std::size_t number) override
     {
         const utf8::Reading required = conformance::required_of(calls[0].input, units_.data());
         // What the survey takes as known is what the recogniser reads.
@@ -510,9 +512,16 @@ public:
             }
         }
         for (const conformance::Call &call : calls) {
-            reached_ = reaches(call, required) || reached_;
+            if (reaches(call, required) && !reached_) {
+                reached_ = true;
+                first_reached_ = "input " + std::to_string(number) + ":" + hex(call.input);
+            }
         }
     }
+
+    // The first input of the line so far that the fault reaches, as its
+    // diagnostic names it ("input N:" and its bytes, a long one abbreviated).
+    const std::string &first_reached() const { return first_reached_; }
 
     // A named case, as the survey asks it.
     bool ask_case(const conformance::Case &c, unsigned char *at)
@@ -549,6 +558,22 @@ private:
         return reaches_(asked);
     }
 
+    static std::string hex(const conformance::Input &input)
+    {
+        std::string text;
+        for (std::size_t n = 0; n < input.size; ++n) {
+            if (input.size > 24 && n == 8) {
+                text += " ...";
+                n = input.size - 8;
+            }
+            char byte[4];
+            std::snprintf(byte, sizeof byte, " %02X", input.bytes[n]);
+            text += byte;
+        }
+        return text;
+    }
+
+    std::string first_reached_;
     Reaches reaches_;
     Reaches reads_unreadable_;
     bool read_unreadable_ = false;
@@ -584,6 +609,7 @@ namespace {
 struct Walk {
     std::vector<int> lines;
     int ended_on = 0;
+    std::map<int, std::string> first_inputs; // of each line reached
 };
 
 // The survey's lines in order, as a fault meets them.
@@ -610,6 +636,7 @@ Walk walk(const Fault &fault)
         }
         if (enumerator.take_reached()) {
             walk.lines.push_back(line);
+            walk.first_inputs[line] = enumerator.first_reached();
         }
     }
     return walk;
@@ -625,4 +652,11 @@ std::vector<int> lines_reached(const Fault &fault)
 int line_ended_on(const Fault &fault)
 {
     return walk(fault).ended_on;
+}
+
+std::string first_input_reached(const Fault &fault, int line)
+{
+    const Walk reached = walk(fault);
+    const auto found = reached.first_inputs.find(line);
+    return found == reached.first_inputs.end() ? "" : found->second;
 }

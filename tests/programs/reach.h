@@ -52,6 +52,9 @@ const Fault *fault_named(const std::string &name);
 std::vector<int> lines_reached(const Fault &fault);
 // That line, or 0.
 int line_ended_on(const Fault &fault);
+// The first input of a line that the fault reaches, as the survey names it
+// ("input N: BYTES"); "" where it reaches none there. Named cases have none.
+std::string first_input_reached(const Fault &fault, int line);
 
 // The survey's line count: named cases, then families.
 int line_count();
