@@ -1,26 +1,12 @@
 // The families of inputs that strict-utf8-conformance asks beside its named
 // cases, each made from Table 3-7 (src/well_formed_utf8.h) at run time and
-// judged by its recogniser. Together they close this fault model: a converter
-// whose answer depends on
-//   - the byte, and the recogniser's state when it comes: every byte 00..FF in
-//     every position of every row, after a valid start, then ended or completed;
-//     every byte alone, after and before text, before a space and a zero;
-//   - the characters just before and after: each kind of character and of
-//     ill-formed sequence after and before each kind of character;
-//   - the offset and the length: each kind at every offset and length up to 300
-//     and around every power of two up to 4 KiB, and past every power of two
-//     from 8 KiB to 4 MiB;
-//   - the input's address: each kind at every residue modulo 64, and ending at
-//     a page boundary (inputs sit in the survey's own page-aligned arena);
-//   - the capacity given: every input is converted into the size it needs, or
-//     one unit a byte, and then into one smaller, one larger by 1, 17 or 4096,
-//     by turns;
-//   - the call before: every input is measured again right after a call on a
-//     sequence cut short;
-//   - a boundary in the output: every scalar value once, in one text, shifted
-//     by 0 to 3 bytes so that each character meets every alignment and each
-//     pair every output unit.
-// A seeded sample of random texts asks for what the model leaves out.
+// judged by its recogniser: each byte in each state, each kind of sequence and
+// character at each offset, length and address and beside each character,
+// every scalar value, every 1- and 2-byte sequence, every lead byte before
+// more bytes, text past 65,536 characters and across every power of two to
+// 16 MiB; the covering array of a call's dimensions
+// (src/conformance_dimensions.h), which asks every pair of their values; and a
+// seeded sample of random texts and calls, for what the pairs leave out.
 #pragma once
 
 #include <cstddef>
@@ -28,86 +14,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "conformance_arena.h"
 #include "conformance_dimensions.h"
 #include "conformance_plan.h"
+#include "conformance_text.h"
 #include "covering_array.h"
+#include "random.h"
 #include "well_formed_utf8.h"
 
 namespace conformance {
-
-inline constexpr std::size_t PAGE = 4096;
-// Room for the largest input: 16 MiB and a sequence past it.
-inline constexpr std::size_t ARENA_SIZE = 16 * MIB + 64 * 1024;
-inline constexpr unsigned long long DEFAULT_SEED = 1;
-
-using CoveringRow = covering::Row<DIMENSION_COUNT>;
-inline constexpr std::size_t MOST_COVERING_ROWS = covering::most_rows(VALUES);
-inline constexpr std::size_t MOST_PAIR_BITS = covering::most_pair_bits(VALUES);
-
-// Where inputs are made: the first page boundary in ARENA_STORAGE bytes that
-// whoever asks provides, so that addresses fall alike wherever the storage
-// lies; ARENA_SIZE bytes from it, then a page that may be made unreadable and
-// a page after it; then room for the covering array's rows.
-class Arena {
-public:
-    explicit Arena(unsigned char *storage)
-        : base_(storage + (PAGE - reinterpret_cast<std::uintptr_t>(storage) % PAGE) % PAGE)
-    {
-    }
-    // Where an input starts `offset` bytes past the boundary.
-    unsigned char *at(std::size_t offset) const { return base_ + offset; }
-    // The page the survey makes unreadable while it asks inputs beside it.
-    unsigned char *unreadable_page() const { return base_ + ARENA_SIZE; }
-    // Where the covering array's rows are made.
-    CoveringRow *rows() const
-    {
-        return static_cast<CoveringRow *>(static_cast<void *>(base_ + ARENA_SIZE + 2 * PAGE));
-    }
-    unsigned char *pair_bits() const
-    {
-        return base_ + ARENA_SIZE + 2 * PAGE + MOST_COVERING_ROWS * sizeof(CoveringRow);
-    }
-
-private:
-    unsigned char *base_;
-};
-
-// Storage an Arena can align and fill.
-inline constexpr std::size_t ARENA_STORAGE =
-    PAGE + ARENA_SIZE + 2 * PAGE + MOST_COVERING_ROWS * sizeof(CoveringRow) + MOST_PAIR_BITS;
-
-// Appends bytes to an input being made.
-class Text {
-public:
-    explicit Text(unsigned char *start) : start_(start), end_(start) {}
-    Text &ascii(std::size_t count)
-    {
-        std::memset(end_, 'A', count);
-        end_ += count;
-        return *this;
-    }
-    Text &bytes(std::string_view more)
-    {
-        std::memcpy(end_, more.data(), more.size());
-        end_ += more.size();
-        return *this;
-    }
-    Text &byte(std::size_t value)
-    {
-        *end_++ = static_cast<unsigned char>(value);
-        return *this;
-    }
-    Text &character(char32_t code_point)
-    {
-        end_ += utf8::encode(code_point, end_);
-        return *this;
-    }
-    Input input() const { return {start_, static_cast<std::size_t>(end_ - start_)}; }
-
-private:
-    unsigned char *start_;
-    unsigned char *end_;
-};
 
 // The kinds of character: the first and last code point of each row of Table 3-7.
 inline constexpr std::size_t CHARACTER_KINDS = 2 * std::size(utf8::TABLE_3_7);
@@ -118,44 +33,23 @@ inline constexpr char32_t character_kind(std::size_t n)
 }
 
 // Every offset and length up to 300, and around each power of two up to 4 KiB.
-struct Offsets {
-    std::size_t items[320];
+inline constexpr auto OFFSETS_ASKED = [] {
+    struct Offsets {
+        std::size_t items[300 + 3 * 4];
+        constexpr const std::size_t *begin() const { return items; }
+        constexpr const std::size_t *end() const { return items + std::size(items); }
+    } offsets{};
     std::size_t count = 0;
-    const std::size_t *begin() const { return items; }
-    const std::size_t *end() const { return items + count; }
-};
-
-inline Offsets offsets()
-{
-    Offsets offsets;
     for (std::size_t n = 0; n < 300; ++n) {
-        offsets.items[offsets.count++] = n;
+        offsets.items[count++] = n;
     }
     for (std::size_t power = 512; power <= 4096; power *= 2) {
         for (const std::size_t near : {power - 1, power, power + 1}) {
-            offsets.items[offsets.count++] = near;
+            offsets.items[count++] = near;
         }
     }
     return offsets;
-}
-
-// A small, well-known generator (SplitMix64), the same on every platform.
-class Random {
-public:
-    explicit Random(unsigned long long seed) : state_(seed) {}
-    unsigned long long next()
-    {
-        unsigned long long z = (state_ += 0x9E3779B97F4A7C15U);
-        z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9U;
-        z = (z ^ (z >> 27U)) * 0x94D049BB133111EBU;
-        return z ^ (z >> 31U);
-    }
-    // Uniform enough in 0..bound-1 for the bounds here, far below 2^32.
-    std::size_t below(std::size_t bound) { return static_cast<std::size_t>(next() >> 32U) % bound; }
-
-private:
-    unsigned long long state_;
-};
+}();
 
 // Asks a family's inputs, numbered from 1 in the order they come, each varied by its number.
 class Numbered {
@@ -239,7 +133,7 @@ inline void each_kind_at_every_offset(const Family &, const Arena &arena, unsign
 {
     Numbered ask(asker);
     for (const Bytes &kind : ILL_FORMED_KINDS) {
-        for (const std::size_t offset : offsets()) {
+        for (const std::size_t offset : OFFSETS_ASKED) {
             ask(Text(arena.at(0)).ascii(offset).bytes(kind.view()).input());
             ask(Text(arena.at(0)).bytes(kind.view()).ascii(offset).input());
             ask(Text(arena.at(0)).ascii(offset).bytes(kind.view()).ascii(offset % 67).input());
@@ -320,7 +214,7 @@ inline void each_character_at_every_offset(const Family &, const Arena &arena, u
 {
     Numbered ask(asker);
     for (std::size_t kind = 0; kind < CHARACTER_KINDS; ++kind) {
-        for (const std::size_t offset : offsets()) {
+        for (const std::size_t offset : OFFSETS_ASKED) {
             ask(Text(arena.at(0)).ascii(offset).character(character_kind(kind)).input());
             ask(Text(arena.at(0)).character(character_kind(kind)).ascii(offset).input());
         }
