@@ -584,8 +584,11 @@ void put_asked(Sink &out, const conformance::Call &call, std::size_t capacity)
     }
 }
 
-// The line that ends the survey where the platform reads past the input asked.
+// The line that ends the survey where the platform reads past the input asked,
+// and where memory that cannot be is touched while any other is asked.
 Note bail_out;
+constexpr std::string_view ANY_VIOLATION =
+    "Bail out! A read or write of memory that cannot be, by the platform or the survey\n";
 
 // Asks the inputs of a family, each in every way the family asks, and keeps
 // the first few that are not as Unicode requires.
@@ -618,6 +621,8 @@ public:
         for (const conformance::Call &call : calls) {
             make_call(call, required, judge);
         }
+        violation_line = ANY_VIOLATION.data();
+        violation_line_size = ANY_VIOLATION.size();
     }
 
     std::size_t asked = 0;
@@ -882,8 +887,6 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
     // the survey with the line prepared for the input being asked.
     std::memset(arena_storage, 0, conformance::ARENA_STORAGE);
     const conformance::Arena arena(arena_storage);
-    constexpr std::string_view ANY_VIOLATION =
-        "Bail out! A read or write of memory that cannot be, by the platform or the survey\n";
     violation_line = ANY_VIOLATION.data();
     violation_line_size = ANY_VIOLATION.size();
     end_on_access_violation(NOT_AS_REQUIRED);
