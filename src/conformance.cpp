@@ -660,8 +660,9 @@ private:
         out.put("    - input:");
         put_bytes(out, input.bytes, input.size);
         if (input.to_terminator) {
-            out.put(" (length ");
-            out.put(input.negative_length == -1 ? "-1" : "negative");
+            out.put(" (length -");
+            put_decimal(out, 0ULL - static_cast<unsigned long long>(
+                                        static_cast<long long>(input.negative_length)));
             out.put(", ");
         } else {
             out.put(" (");
@@ -834,6 +835,136 @@ Asked read_command_line(int argc, const ArgumentUnit *const *argv, unsigned long
     return Asked::survey;
 }
 
+// Where inputs, what Unicode requires of them and what the platform writes
+// lie, in one allocation; null where it cannot be had.
+void *have_memory()
+{
+    void *const memory = std::malloc(MEMORY_NEEDED);
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    required_units = static_cast<char16_t *>(memory);
+    buffer =
+        static_cast<Utf16Unit *>(static_cast<void *>(required_units + conformance::UNITS_ROOM));
+    arena_storage = static_cast<unsigned char *>(static_cast<void *>(buffer + BUFFER_UNITS));
+    const auto alignment_past = reinterpret_cast<std::uintptr_t>(buffer + GUARD) % 32;
+    aligned_output = buffer + GUARD + (32 - alignment_past) % 32 / sizeof(Utf16Unit);
+    // Each run lays out the same bytes, whatever the memory held.
+    std::memset(arena_storage, 0, conformance::ARENA_STORAGE);
+    return memory;
+}
+
+// The TAP version, the plan and what was asked: the survey, the platform, the
+// seed. Version 13: the output uses nothing that 14 added, TAP 14 harnesses
+// read it as theirs, and harnesses older than 14 (Test::Harness before 3.48,
+// which Debian 12's prove is) fail a stream that says 14.
+void put_plan(Sink &report, std::size_t lines, unsigned long long seed)
+{
+    report.put("TAP version 13\n1..");
+    put_decimal(report, lines);
+    report.put("\n# strict-utf8-conformance " STRICT_UTF8_PROBE_VERSION "\n# platform: ");
+    const PlatformDescription platform = describe_platform();
+    report.put(platform.name);
+    report.put(", decoding: ");
+    report.put(platform.decoding);
+    report.put("\n# seed: ");
+    put_decimal(report, seed);
+    report.put("\n");
+}
+
+// A named case's line, and its diagnostic where it is not ok; whether it is.
+bool ask_case(Sink &report, const Case &c, const conformance::Arena &arena, std::size_t number)
+{
+    const std::size_t units = conformance::make(c, arena.at(0), required_units);
+    const conformance::Call call = conformance::call_for(c, arena.at(0), units);
+    const utf8::Reading required = {c.units.has_value(), units};
+    Answer answers[2] = {};
+    bool ok = true;
+    auto judge = [&answers, &ok](const Answer &answer, bool as_required) {
+        answers[answer.capacity == 0 ? 0 : 1] = answer;
+        ok = ok && as_required;
+    };
+    make_call(call, required, judge);
+    report.put(ok ? "ok " : "not ok ");
+    put_decimal(report, number);
+    report.put(" - ");
+    put_subject(report, c, call.input);
+    report.put("\n");
+    if (!ok) {
+        put_case_diagnostic(report, required, call.given, answers[0].reply, answers[1].reply);
+    }
+    return ok;
+}
+
+// A family's line, and its diagnostic where it is not ok; whether it is.
+bool ask_family(Sink &report, const conformance::Family &family, const conformance::Arena &arena,
+                unsigned long long seed, std::size_t number)
+{
+    Survey survey;
+    survey.family = &family;
+    survey.seed = seed;
+    family.generate(family, arena, seed, survey);
+    report.put(survey.wrong == 0 ? "ok " : "not ok ");
+    put_decimal(report, number);
+    report.put(" - ");
+    put_family(report, family, seed);
+    report.put("\n");
+    if (survey.wrong != 0) {
+        report.put("  ---\n  inputs: ");
+        put_decimal(report, survey.asked);
+        report.put(" asked, ");
+        put_decimal(report, survey.wrong);
+        report.put(" not as required\n  first:\n");
+        for (std::size_t n = 0; n < std::min(survey.wrong, Survey::SHOWN); ++n) {
+            report.put({survey.notes[n].text, survey.notes[n].size});
+        }
+        report.put("  ...\n");
+    }
+    return survey.wrong == 0;
+}
+
+// What a person reading a CI log wants first: how many lines are not ok, and
+// whether the platform answered at all.
+void put_summary(Sink &report, std::size_t not_ok, std::size_t lines)
+{
+    report.put("# ");
+    if (not_ok == 0) {
+        report.put("every line ok");
+    } else {
+        put_decimal(report, not_ok);
+        report.put(" of ");
+        put_decimal(report, lines);
+        report.put(" lines not ok");
+    }
+    if (!tally.answered_any) {
+        report.put("; no call was answered: the platform could not be asked, ");
+        put_error(report, tally.first_unanswered);
+    }
+    report.put("\n");
+}
+
+// The verdict holds only for a whole report of a whole survey: else 3, and why.
+int status_of(Sink &report, Sink &errors, std::size_t not_ok)
+{
+    if (!report.flush()) {
+        complain(errors, "the report could not be written whole: ", std::strerror(report.error()));
+        return NOT_WHOLE;
+    }
+    if (tally.without_threads != 0) {
+        complain(errors, "no thread could be had for ", tally.without_threads,
+                 tally.without_threads == 1 ? " call" : " calls",
+                 ": the survey could not run whole");
+        return NOT_WHOLE;
+    }
+    if (tally.without_memory != 0) {
+        complain(errors, "the platform had no memory for ", tally.without_memory,
+                 tally.without_memory == 1 ? " call" : " calls",
+                 " (error 8 ERROR_NOT_ENOUGH_MEMORY): the survey could not run whole");
+        return NOT_WHOLE;
+    }
+    return not_ok == 0 ? AS_REQUIRED : NOT_AS_REQUIRED;
+}
+
 } // namespace
 
 int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
@@ -854,38 +985,14 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
     case Asked::survey:
         break;
     }
-    void *const memory = std::malloc(MEMORY_NEEDED);
+    void *const memory = have_memory();
     if (memory == nullptr) {
         complain(errors, "the survey needs ", MEMORY_NEEDED / conformance::MIB + 1,
                  " MiB of memory, which could not be had");
         return NOT_WHOLE;
     }
-    required_units = static_cast<char16_t *>(memory);
-    buffer =
-        static_cast<Utf16Unit *>(static_cast<void *>(required_units + conformance::UNITS_ROOM));
-    arena_storage = static_cast<unsigned char *>(static_cast<void *>(buffer + BUFFER_UNITS));
-    const auto alignment_past = reinterpret_cast<std::uintptr_t>(buffer + GUARD) % 32;
-    aligned_output = buffer + GUARD + (32 - alignment_past) % 32 / sizeof(Utf16Unit);
-
-    // Version 13: the output uses nothing that 14 added, TAP 14 harnesses read it
-    // as theirs, and harnesses older than 14 (Test::Harness before 3.48, which
-    // Debian 12's prove is) fail a stream that says 14.
-    const std::size_t lines = std::size(conformance::CASES) + std::size(conformance::FAMILIES);
-    report.put("TAP version 13\n1..");
-    put_decimal(report, lines);
-    report.put("\n# strict-utf8-conformance " STRICT_UTF8_PROBE_VERSION "\n# platform: ");
-    const PlatformDescription platform = describe_platform();
-    report.put(platform.name);
-    report.put(", decoding: ");
-    report.put(platform.decoding);
-    report.put("\n# seed: ");
-    put_decimal(report, seed);
-    report.put("\n");
-
-    // The page after the arena cannot be read while the survey asks: inputs
-    // that end before it or start after it show a read past them, which ends
-    // the survey with the line prepared for the input being asked.
-    std::memset(arena_storage, 0, conformance::ARENA_STORAGE);
+    // The page after the arena cannot be read while the survey asks: a read
+    // past an input beside it ends the survey with a line naming the input.
     const conformance::Arena arena(arena_storage);
     violation_line = ANY_VIOLATION.data();
     violation_line_size = ANY_VIOLATION.size();
@@ -894,92 +1001,24 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
         complain(errors, "no page could be made unreadable: the survey could not run whole");
         return NOT_WHOLE;
     }
+
+    const std::size_t lines = std::size(conformance::CASES) + std::size(conformance::FAMILIES);
+    put_plan(report, lines, seed);
     std::size_t number = 0;
     std::size_t not_ok = 0;
     for (const Case &c : conformance::CASES) {
-        const std::size_t units = conformance::make(c, arena.at(0), required_units);
-        const conformance::Call call = conformance::call_for(c, arena.at(0), units);
-        const Input &input = call.input;
-        const utf8::Reading required = {c.units.has_value(), units};
-        Answer answers[2] = {};
-        bool ok = true;
-        auto judge = [&answers, &ok](const Answer &answer, bool as_required) {
-            answers[answer.capacity == 0 ? 0 : 1] = answer;
-            ok = ok && as_required;
-        };
-        make_call(call, required, judge);
-        const std::size_t capacity = call.given;
-        report.put(ok ? "ok " : "not ok ");
-        put_decimal(report, ++number);
-        report.put(" - ");
-        put_subject(report, c, input);
-        report.put("\n");
-        if (!ok) {
-            put_case_diagnostic(report, required, capacity, answers[0].reply, answers[1].reply);
-        }
-        not_ok += ok ? 0 : 1;
+        not_ok += ask_case(report, c, arena, ++number) ? 0U : 1U;
     }
+    // What a Bail out! follows must be out before it; and nobody reads the
+    // rest of a report that was lost.
     for (const conformance::Family &family : conformance::FAMILIES) {
-        // What a Bail out! follows must be out first; and nobody reads the rest of a report lost.
         if (!report.flush()) {
             break;
         }
-        Survey survey;
-        survey.family = &family;
-        survey.seed = seed;
-        family.generate(family, arena, seed, survey);
-        report.put(survey.wrong == 0 ? "ok " : "not ok ");
-        put_decimal(report, ++number);
-        report.put(" - ");
-        put_family(report, family, seed);
-        report.put("\n");
-        if (survey.wrong != 0) {
-            report.put("  ---\n  inputs: ");
-            put_decimal(report, survey.asked);
-            report.put(" asked, ");
-            put_decimal(report, survey.wrong);
-            report.put(" not as required\n  first:\n");
-            for (std::size_t n = 0; n < std::min(survey.wrong, Survey::SHOWN); ++n) {
-                report.put({survey.notes[n].text, survey.notes[n].size});
-            }
-            report.put("  ...\n");
-        }
-        not_ok += survey.wrong == 0 ? 0 : 1;
+        not_ok += ask_family(report, family, arena, seed, ++number) ? 0U : 1U;
     }
-    // What a person reading a CI log wants first.
-    report.put("# ");
-    if (not_ok == 0) {
-        report.put("every line ok");
-    } else {
-        put_decimal(report, not_ok);
-        report.put(" of ");
-        put_decimal(report, lines);
-        report.put(" lines not ok");
-    }
-    if (!tally.answered_any) {
-        report.put("; no call was answered: the platform could not be asked, ");
-        put_error(report, tally.first_unanswered);
-    }
-    report.put("\n");
+    put_summary(report, not_ok, lines);
     set_readable(arena.unreadable_page(), conformance::PAGE, true);
     std::free(memory);
-
-    // The verdict holds only for a whole report of a whole survey.
-    if (!report.flush()) {
-        complain(errors, "the report could not be written whole: ", std::strerror(report.error()));
-        return NOT_WHOLE;
-    }
-    if (tally.without_threads != 0) {
-        complain(errors, "no thread could be had for ", tally.without_threads,
-                 tally.without_threads == 1 ? " call" : " calls",
-                 ": the survey could not run whole");
-        return NOT_WHOLE;
-    }
-    if (tally.without_memory != 0) {
-        complain(errors, "the platform had no memory for ", tally.without_memory,
-                 tally.without_memory == 1 ? " call" : " calls",
-                 " (error 8 ERROR_NOT_ENOUGH_MEMORY): the survey could not run whole");
-        return NOT_WHOLE;
-    }
-    return not_ok == 0 ? AS_REQUIRED : NOT_AS_REQUIRED;
+    return status_of(report, errors, not_ok);
 }
