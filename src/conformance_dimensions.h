@@ -184,12 +184,13 @@ inline constexpr Context CONTEXTS[] = {
 };
 
 // Position: the content at each offset up to OFFSETS - 1 (letters before it),
-// at each distance to the end up to OFFSETS - 1 (letters after it), and from
-// 1 KiB at each residue modulo 64.
+// at each distance to the end up to OFFSETS - 1 (letters after it); and in a
+// text of 1 KiB or more, at each residue modulo 64 of its offset, both past
+// 1 KiB and near the start with 1 KiB after it.
 inline constexpr std::size_t OFFSETS = 300;
 inline constexpr std::size_t FAR_OFFSET = 1024;
 inline constexpr std::size_t FAR_RESIDUES = 64;
-inline constexpr std::size_t POSITION_VALUES = OFFSETS + (OFFSETS - 1) + FAR_RESIDUES;
+inline constexpr std::size_t POSITION_VALUES = OFFSETS + (OFFSETS - 1) + 2 * FAR_RESIDUES;
 
 struct Position {
     std::size_t offset; // letters before the content
@@ -204,7 +205,9 @@ constexpr Position position_of(std::size_t value)
     if (value < 2 * OFFSETS - 1) {
         return {0, value - OFFSETS + 1};
     }
-    return {FAR_OFFSET + value - (2 * OFFSETS - 1), 0};
+    const std::size_t residue = (value - (2 * OFFSETS - 1)) % FAR_RESIDUES;
+    return value < 2 * OFFSETS - 1 + FAR_RESIDUES ? Position{FAR_OFFSET + residue, 0}
+                                                  : Position{residue, FAR_OFFSET};
 }
 
 // Address: the text's start at each residue modulo 64 past a page boundary;
