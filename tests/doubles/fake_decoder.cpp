@@ -64,6 +64,7 @@ struct Place {
     std::uintptr_t address;       // its own
     std::uintptr_t start;         // the input's
     std::size_t multibyte_before; // characters of two to four bytes before it
+    const Request &request;
 };
 
 // An ill-formed sequence, where the conversion meets it.
@@ -103,6 +104,7 @@ struct Character {
     const unsigned char *bytes; // the text's
     std::size_t at;
     std::size_t text_size;
+    const Request &request;
 };
 
 // The faithful answer at each hook.
@@ -157,6 +159,7 @@ struct Rule {
     // Decoding: the checks a rule relaxes.
     bool (*continues)(unsigned lead, std::size_t n, unsigned byte) = continuation_byte;
     bool old_forms = false;         // F8..FD lead five- and six-byte forms
+    bool high_leads_four = false;   // F8..FF lead four-byte forms, their low 3 bits the value's
     bool reads_past_length = false; // a sequence the length cuts short is read on
     bool (*skips_value_checks)(const Place &) = nowhere;
     bool overlong = false; // lets non-shortest forms through
@@ -244,6 +247,42 @@ void join_pending(Request &request)
 char16_t high_half(char32_t code_point)
 {
     return static_cast<char16_t>(0xD800 + ((code_point - 0x10000) >> 10U));
+}
+
+// The length a lead's top bits announce.
+std::size_t announced(unsigned lead)
+{
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+}
+
+// Whether bytes are well-formed UTF-8 as a text of their own.
+bool well_formed_run(const Request &request, const unsigned char *bytes, std::size_t size);
+
+// For minus_one_validates_block_after_zero: a length -1 string validated a
+// block of 16 bytes at a time, up to the end of the zero's.
+Answer validates_zeros_block(const Request &request)
+{
+    if (!request.to_terminator) {
+        return GOES_ON;
+    }
+    const unsigned char *after = request.bytes + request.size;
+    const std::size_t rest = (16 - reinterpret_cast<std::uintptr_t>(after) % 16) % 16;
+    return well_formed_run(request, after, rest) ? GOES_ON : refusal(NO_UNICODE_TRANSLATION);
+}
+
+// For tail_load_16_no_page_check: the last block loaded whole, as a vector
+// load would, with no look at where the page ends. Its value is unused; the
+// sanitizer is told, as such code tells it.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("address")))
+#endif
+void loads_last_block(Request &request)
+{
+    const auto *bytes = static_cast<const volatile unsigned char *>(request.bytes);
+    const std::size_t block = (request.size - 1) / 16 * 16;
+    for (std::size_t n = block; n < block + 16; ++n) {
+        static_cast<void>(bytes[n]);
+    }
 }
 
 namespace rules {
@@ -475,6 +514,63 @@ constexpr Rule pair_after_two_byte_wrong = {
         },
 };
 
+constexpr Rule lead_length_from_high_nibble = {
+    .high_leads_four = true,
+    .skips_value_checks = [](const Place &place) { return place.lead >= 0xF8; },
+};
+
+constexpr Rule nibble_table_wrong_entry = {
+    .skips_value_checks = [](const Place &place) { return place.lead == 0xC1; },
+};
+
+constexpr Rule minus_one_structure_only = {
+    .skips_value_checks = [](const Place &place) { return place.request.to_terminator; },
+};
+
+constexpr Rule minus_one_no_four_byte = {
+    .character = [](Character &c) { return !(c.request.to_terminator && c.length == 4); },
+};
+
+constexpr Rule minus_one_validates_block_after_zero = {.answers = validates_zeros_block};
+
+constexpr Rule pieces_8k_forget_restricted = {
+    .skips_value_checks =
+        [](const Place &place) {
+            return is_restricted_lead(place.lead) && place.at % (8 * KIB) == 8 * KIB - 1;
+        },
+};
+
+constexpr Rule pieces_64k_on_one_unit_a_byte = {
+    .skips_value_checks =
+        [](const Place &place) {
+            const Request &request = place.request;
+            return request.converting && request.capacity >= request.size &&
+                   request.size > 64 * KIB && place.at % (64 * KIB) >= 64 * KIB - 3;
+        },
+};
+
+constexpr Rule windows_8mib = {
+    .skips_value_checks =
+        [](const Place &place) {
+            return place.at / (8 * MIB) != (place.at + announced(place.lead) - 1) / (8 * MIB);
+        },
+};
+
+constexpr Rule prologue_32_structure_only = {
+    .skips_value_checks =
+        [](const Place &place) { return place.address < (place.start + 31) / 32 * 32; },
+};
+
+constexpr Rule page_end_no_four_byte = {
+    .character =
+        [](Character &c) {
+            const auto last = reinterpret_cast<std::uintptr_t>(c.bytes + c.at + c.length - 1);
+            return !(c.length == 4 && last % 4096 >= 4096 - 16);
+        },
+};
+
+constexpr Rule tail_load_16_no_page_check = {.reads = loads_last_block};
+
 } // namespace rules
 
 struct NamedRule {
@@ -527,6 +623,8 @@ std::size_t decode(const unsigned char *input, std::size_t size, const Rule &rul
         length = 3, smallest = 0x800, code_point = lead & 0x0FU;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4, smallest = 0x10000, code_point = lead & 0x07U;
+    } else if (rule.high_leads_four && lead >= 0xF8) {
+        length = 4, smallest = 0x10000, code_point = lead & 0x07U;
     } else if (rule.old_forms && lead >= 0xF8 && lead <= 0xFB) {
         length = 5, smallest = 0, code_point = lead & 0x03U;
     } else if (rule.old_forms && lead >= 0xFC && lead <= 0xFD) {
@@ -555,6 +653,22 @@ std::size_t decode(const unsigned char *input, std::size_t size, const Rule &rul
         return 0;
     }
     return length;
+}
+
+bool well_formed_run(const Request &request, const unsigned char *bytes, std::size_t size)
+{
+    for (std::size_t at = 0; at < size;) {
+        const Place place = {bytes[at], at, size, 0, 0, 0, request};
+        char32_t code_point = 0;
+        bool ran_out = false;
+        const std::size_t length =
+            decode(bytes + at, size - at, rules::faithful, place, code_point, ran_out);
+        if (length == 0) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
 }
 
 // The units counted, and, given a buffer, written.
@@ -605,7 +719,8 @@ Answer convert(const Request &request, const Rule &rule)
                              request.size,
                              reinterpret_cast<std::uintptr_t>(bytes + at),
                              reinterpret_cast<std::uintptr_t>(bytes),
-                             multibyte};
+                             multibyte,
+                             request};
         char32_t code_point = 0;
         bool ran_out = false;
         std::size_t length = decode(bytes + at, available, rule, place, code_point, ran_out);
@@ -626,7 +741,7 @@ Answer convert(const Request &request, const Rule &rule)
             code_point = leniency.code_point;
             length = 1;
         }
-        Character character = {code_point, length, bytes, at, text_size};
+        Character character = {code_point, length, bytes, at, text_size, request};
         if (!rule.character(character)) {
             return refusal(NO_UNICODE_TRANSLATION);
         }

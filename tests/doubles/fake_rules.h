@@ -67,5 +67,30 @@
     RULE(pair_across_chunks_swapped,                                                               \
          "stages its output in chunks of 256 units and swaps a pair that crosses one")             \
     RULE(pair_after_two_byte_wrong,                                                                \
-         "writes the second half of a pair wrong right after a character of two bytes")
+         "writes the second half of a pair wrong right after a character of two bytes")            \
+    /* Fast paths, tables and pieces that leave a check out: */                                    \
+    RULE(lead_length_from_high_nibble,                                                             \
+         "takes F8..FF as leads of four bytes and checks no value of theirs (F8 80 80 AF as /)")   \
+    RULE(nibble_table_wrong_entry,                                                                 \
+         "takes C1 as a lead of two bytes whose value it does not check (C1 9C as \\)")            \
+    RULE(minus_one_structure_only,                                                                 \
+         "checks a length -1 string's structure alone: ED A0 80 00 goes through")                  \
+    RULE(minus_one_no_four_byte, "refuses every character of four bytes in a length -1 string")    \
+    RULE(minus_one_validates_block_after_zero,                                                     \
+         "validates a length -1 string on past its zero, to the end of the zero's block of 16 "    \
+         "bytes")                                                                                  \
+    RULE(pieces_8k_forget_restricted,                                                              \
+         "in pieces of 8 KiB, forgets the restricted second byte after E0, ED, F0 or F4 in a "     \
+         "piece's last byte")                                                                      \
+    RULE(pieces_64k_on_one_unit_a_byte,                                                            \
+         "given a unit a byte, converts past 64 KiB in pieces of 64 KiB, checking no value of a "  \
+         "sequence begun in a piece's last 3 bytes")                                               \
+    RULE(windows_8mib, "checks no value of a sequence across a boundary of 8 MiB")                 \
+    RULE(prologue_32_structure_only,                                                               \
+         "checks no values before the input's first address that is a multiple of 32")             \
+    RULE(page_end_no_four_byte,                                                                    \
+         "refuses a character of four bytes that ends in the last 16 bytes before a page "         \
+         "boundary")                                                                               \
+    RULE(tail_load_16_no_page_check,                                                               \
+         "reads the whole block of 16 bytes that holds the input's last byte, past its end")
 // clang-format on

@@ -183,11 +183,11 @@ TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheFaultReaches)
     ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
     ASSERT_TRUE(GetParam().reach) << "no reach worked out for " << GetParam().name;
     const std::vector<int> reached = lines_reached(GetParam());
-    if (std::string(GetParam().name) != "faithful") {
-        EXPECT_FALSE(reached.empty()) << "no line catches " << GetParam().name;
-    }
-
     const int ended_on = line_ended_on(GetParam());
+    // A read into the unreadable page is caught too: the survey ends on it.
+    if (std::string(GetParam().name) != "faithful") {
+        EXPECT_TRUE(!reached.empty() || ended_on != 0) << "no line catches " << GetParam().name;
+    }
 
     const Outcome outcome = run_fake(GetParam().name);
     const std::vector<Result> results = results_of(outcome.output, ended_on == 0);
@@ -303,6 +303,52 @@ TEST(ConformanceFamilies, RandomTextsReachWhatNoOtherFamilyDoes)
               std::vector<int>{line_named(
                   faithful, "random texts, seed " + std::to_string(conformance::DEFAULT_SEED))});
 }
+
+// Which line catches a kind of fault: one the rule's reach takes in, or the
+// one the survey ends on where it reads into the unreadable page.
+struct Catch {
+    const char *rule;
+    std::string line; // the case or family, by what its line says after the number
+};
+
+const std::string EVERY_PAIR = "every value of each dimension of a call, and every pair of them";
+const std::string ACROSS_POWERS = "across every power of two from 1 KiB to 16 MiB";
+
+const Catch CATCHES[] = {
+    {"lead_length_from_high_nibble", "every lead byte C0..FF before one to three more bytes"},
+    {"nibble_table_wrong_entry", "every sequence of one and two bytes"},
+    {"minus_one_structure_only", EVERY_PAIR},
+    {"minus_one_no_four_byte", EVERY_PAIR},
+    {"minus_one_validates_block_after_zero", EVERY_PAIR},
+    {"pieces_8k_forget_restricted", ACROSS_POWERS},
+    {"pieces_64k_on_one_unit_a_byte", ACROSS_POWERS},
+    {"windows_8mib", ACROSS_POWERS},
+    {"prologue_32_structure_only", "each ill-formed kind at every address residue"},
+    {"page_end_no_four_byte", "every scalar value, shifted by 0 to 3 bytes"},
+    {"tail_load_16_no_page_check", EVERY_PAIR},
+};
+
+class ConformanceCatches : public testing::TestWithParam<Catch> {};
+
+TEST_P(ConformanceCatches, TheLineThatCatchesEachKind)
+{
+    const Fault *fault = fault_named(GetParam().rule);
+    ASSERT_NE(fault, nullptr) << GetParam().rule;
+    const int line = line_named(faithful_results(), GetParam().line);
+    const std::vector<int> reached = lines_reached(*fault);
+    EXPECT_TRUE(std::find(reached.begin(), reached.end(), line) != reached.end() ||
+                line_ended_on(*fault) == line)
+        << GetParam().rule << " is not caught by " << GetParam().line;
+}
+
+struct RuleOfCatch {
+    std::string operator()(const testing::TestParamInfo<Catch> &info) const
+    {
+        return info.param.rule;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ConformanceCatches, testing::ValuesIn(CATCHES), RuleOfCatch());
 
 // What the diagnostic says of one case or family, under one rule.
 struct Diagnostic {

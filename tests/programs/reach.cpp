@@ -462,6 +462,81 @@ std::vector<Fault> make_faults()
                  return reached;
              });
          })},
+
+        {"lead_length_from_high_nibble",
+         excusing([](const Input &input, std::size_t at) -> std::size_t {
+             if (input.bytes[at] < 0xF8 || at + 4 > input.size) {
+                 return 0;
+             }
+             for (std::size_t n = 1; n < 4; ++n) {
+                 if ((input.bytes[at + n] & 0xC0U) != 0x80U) {
+                     return 0;
+                 }
+             }
+             return 4;
+         })},
+        {"nibble_table_wrong_entry",
+         excusing([](const Input &input, std::size_t at) -> std::size_t {
+             return input.bytes[at] == 0xC1 && at + 1 < input.size &&
+                            (input.bytes[at + 1] & 0xC0U) == 0x80U
+                        ? 2
+                        : 0;
+         })},
+        {"minus_one_structure_only",
+         excusing(complete_where(
+             [](const Input &input, std::size_t, const Shape &) { return input.to_terminator; }))},
+        {"minus_one_no_four_byte", always([](const Asked &a) {
+             return a.input.to_terminator &&
+                    any_character(a, [](std::size_t, std::size_t length) { return length == 4; });
+         })},
+        // What lies past the zero is what the survey's earlier inputs left there,
+        // or the byte its length form puts right after it.
+        {"minus_one_validates_block_after_zero", always([](const Asked &a) {
+             const unsigned char *after = a.input.bytes + a.input.size;
+             const std::size_t rest = (16 - reinterpret_cast<std::uintptr_t>(after) % 16) % 16;
+             return a.input.to_terminator && well_formed(a) && !well_formed_bytes(after, rest);
+         })},
+        {"pieces_8k_forget_restricted",
+         excusing(complete_where([](const Input &, std::size_t at, const Shape &s) {
+             return is_restricted_lead(s.lead) && at % (8 * KIB) == 8 * KIB - 1;
+         }))},
+        // Only its conversions into a unit a byte or more go wrong; its measures are strict.
+        {"pieces_64k_on_one_unit_a_byte", always([](const Asked &a) {
+             const Excuse piece_end =
+                 complete_where([](const Input &, std::size_t at, const Shape &) {
+                     return at % (64 * KIB) >= 64 * KIB - 3;
+                 });
+             return ill_formed(a) && a.input.size > 64 * KIB &&
+                    converted_into(
+                        a, [&a](std::size_t capacity) { return capacity >= a.input.size; }) &&
+                    accepted_with(a.input, piece_end);
+         })},
+        {"windows_8mib", excusing(complete_where([](const Input &, std::size_t at, const Shape &s) {
+             return at / (8 * MIB) != (at + s.length - 1) / (8 * MIB);
+         }))},
+        {"prologue_32_structure_only",
+         excusing(complete_where([](const Input &input, std::size_t at, const Shape &) {
+             const std::uintptr_t start = address_of(input, 0);
+             return address_of(input, at) < (start + 31) / 32 * 32;
+         }))},
+        {"page_end_no_four_byte", always([](const Asked &a) {
+             return any_character(a, [&a](std::size_t start, std::size_t length) {
+                 return length == 4 && address_of(a.input, start + 3) % 4096 >= 4096 - 16;
+             });
+         })},
+        // Its answers are right; its read of the block that holds the last byte
+        // reaches into the unreadable page where a text ends before it and the
+        // input is not a whole number of blocks. The text may end past the input,
+        // at a zero the content holds.
+        {"tail_load_16_no_page_check", always([](const Asked &) { return false; }),
+         [](const Asked &a) {
+             const std::uintptr_t start = address_of(a.input, 0);
+             const std::uintptr_t page_end = (start / 4096 + 1) * 4096;
+             const bool text_ends_there =
+                 a.call.dimensions != nullptr &&
+                 a.call.dimensions[conformance::ADDRESS] == conformance::ENDS_BEFORE_UNREADABLE;
+             return text_ends_there && start + (a.input.size + 15) / 16 * 16 > page_end;
+         }},
     };
 
     // The fake's rules, in its order; a reach that names none comes after them.
