@@ -571,6 +571,22 @@ constexpr Rule page_end_no_four_byte = {
 
 constexpr Rule tail_load_16_no_page_check = {.reads = loads_last_block};
 
+constexpr Rule word_lane_wrong_from_1k = {
+    .ill_formed =
+        [](const IllFormed &s) {
+            const std::size_t word = s.at / 8 * 8;
+            if (s.text_size < KIB || s.at % 8 != 3 || word + 8 > s.text_size) {
+                return REFUSE;
+            }
+            for (std::size_t n = word; n < word + 8; ++n) {
+                if (n != s.at && s.bytes[n] >= 0x80) {
+                    return REFUSE;
+                }
+            }
+            return read_as(s.bytes[s.at]);
+        },
+};
+
 } // namespace rules
 
 struct NamedRule {

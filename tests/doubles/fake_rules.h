@@ -92,5 +92,8 @@
          "refuses a character of four bytes that ends in the last 16 bytes before a page "         \
          "boundary")                                                                               \
     RULE(tail_load_16_no_page_check,                                                               \
-         "reads the whole block of 16 bytes that holds the input's last byte, past its end")
+         "reads the whole block of 16 bytes that holds the input's last byte, past its end")      \
+    RULE(word_lane_wrong_from_1k,                                                                  \
+         "in texts of 1 KiB or more, skips ASCII a word of 8 bytes at a time with one lane "       \
+         "wrong: a byte 80..FF at offset 3 of a word otherwise ASCII is read as Latin-1")
 // clang-format on

@@ -326,6 +326,7 @@ const Catch CATCHES[] = {
     {"prologue_32_structure_only", "each ill-formed kind at every address residue"},
     {"page_end_no_four_byte", "every scalar value, shifted by 0 to 3 bytes"},
     {"tail_load_16_no_page_check", EVERY_PAIR},
+    {"word_lane_wrong_from_1k", EVERY_PAIR},
 };
 
 class ConformanceCatches : public testing::TestWithParam<Catch> {};

@@ -537,6 +537,18 @@ std::vector<Fault> make_faults()
                  a.call.dimensions[conformance::ADDRESS] == conformance::ENDS_BEFORE_UNREADABLE;
              return text_ends_there && start + (a.input.size + 15) / 16 * 16 > page_end;
          }},
+        // A byte 80..FF at offset 3 of a whole word of 8 bytes, the rest of it ASCII.
+        {"word_lane_wrong_from_1k", excusing([](const Input &input, std::size_t at) -> std::size_t {
+             const std::size_t word = at - at % 8;
+             if (input.size < KIB || at % 8 != 3 || word + 8 > input.size) {
+                 return 0;
+             }
+             const auto *end = input.bytes + word + 8;
+             return std::count_if(input.bytes + word, end,
+                                  [](unsigned char byte) { return byte >= 0x80; }) == 1
+                        ? 1
+                        : 0;
+         })},
     };
 
     // The fake's rules, in its order; a reach that names none comes after them.
