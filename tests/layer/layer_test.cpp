@@ -89,40 +89,39 @@ std::vector<NamedCase> named_cases()
 
 class NamedCases : public testing::TestWithParam<NamedCase> {};
 
+// Each case asked as the survey asks it (conformance::call_for): measured, then
+// converted; a refusal says why, and a success leaves the last error as it was.
 TEST_P(NamedCases, MeasuredAndConvertedAsUnicodeRequires)
 {
     const conformance::Case &c = *GetParam().c;
-    std::vector<char> bytes(conformance::size_of(c) + 1);
+    std::vector<unsigned char> bytes(conformance::size_of(c) + 1);
     std::vector<char16_t> units(conformance::size_of(c) + 1);
     units.resize(conformance::make(c, bytes.data(), units.data()));
-    const std::size_t capacity = conformance::capacity_for(c, units.size());
-    std::vector<char16_t> buffer(capacity);
+    const conformance::Call call = conformance::call_for(c, bytes.data(), units.size());
+    const utf8::Reading required = {c.units.has_value(), units.size()};
 
-    SetLastError(0);
-    const int measured = measure(bytes.data(), c.length);
-    const std::uint32_t measured_error = GetLastError();
-    SetLastError(0);
-    const int converted = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), c.length,
-                                              buffer.data(), static_cast<int>(capacity));
-
-    // A refusal says why; a success leaves the last error as it was.
-    if (!c.units) {
-        EXPECT_EQ(measured, 0);
-        EXPECT_EQ(measured_error, ERROR_NO_UNICODE_TRANSLATION);
-        EXPECT_EQ(converted, 0);
-        EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
-        return;
-    }
-    EXPECT_EQ(measured, static_cast<int>(units.size()));
-    EXPECT_EQ(measured_error, 0U);
-    if (capacity < units.size()) {
-        EXPECT_EQ(converted, 0);
-        EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
-        return;
-    }
-    EXPECT_EQ(converted, static_cast<int>(units.size()));
-    EXPECT_EQ(GetLastError(), 0U);
-    EXPECT_EQ(buffer, units);
+    conformance::for_each_step(call, required, [&](const conformance::Step &step) {
+        std::vector<char16_t> buffer(step.capacity);
+        SetLastError(0);
+        const int answer = MultiByteToWideChar(
+            CP_UTF8, step.flags, reinterpret_cast<const char *>(step.bytes), step.length,
+            step.capacity == 0 ? nullptr : buffer.data(), static_cast<int>(step.capacity));
+        const std::uint32_t error = GetLastError();
+        SCOPED_TRACE(step.capacity == 0 ? "measured" : "converted");
+        if (!c.units) {
+            EXPECT_EQ(answer, 0);
+            EXPECT_EQ(error, ERROR_NO_UNICODE_TRANSLATION);
+        } else if (step.capacity != 0 && step.capacity < units.size()) {
+            EXPECT_EQ(answer, 0);
+            EXPECT_EQ(error, ERROR_INSUFFICIENT_BUFFER);
+        } else {
+            EXPECT_EQ(answer, static_cast<int>(units.size()));
+            EXPECT_EQ(error, 0U);
+            if (step.capacity != 0) {
+                EXPECT_EQ(buffer, units);
+            }
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Survey, NamedCases, testing::ValuesIn(named_cases()), NameOfCase());
