@@ -283,6 +283,41 @@ TEST(ConformanceFamilies, RandomTextsReachWhatNoOtherFamilyDoes)
                   faithful, "random texts, seed " + std::to_string(conformance::DEFAULT_SEED))});
 }
 
+// A rule of the fake, and a line that catches it: the family built for the
+// kind of fault it is.
+struct Catch {
+    const char *name; // the rule
+    std::string line; // the family, as its line names it
+};
+
+const std::string EVERY_PAIR = "every value of each dimension of a call, and every pair of them";
+
+const Catch CATCHES[] = {
+    {"chunked_writer_room_once_a_block", "across every power of two from 1 KiB to 16 MiB"},
+    {"unmasked_last_store", EVERY_PAIR},
+    {"aligned_store_below_output", EVERY_PAIR},
+    {"misaligned_output_old_writer", EVERY_PAIR},
+    {"trusts_last_measure", EVERY_PAIR},
+    {"converting_decoder_keeps_cut_short", EVERY_PAIR},
+    {"first_call_of_thread_structure_only", EVERY_PAIR},
+    {"flags_from_first_call", EVERY_PAIR},
+    {"one_last_error_for_process", EVERY_PAIR},
+};
+
+class ConformanceCatches : public testing::TestWithParam<Catch> {};
+
+TEST_P(ConformanceCatches, ReachesTheLineMadeForItsKind)
+{
+    const Fault *fault = fault_named(GetParam().name);
+    ASSERT_NE(fault, nullptr);
+    const int line = line_named(faithful_results(), GetParam().line);
+    ASSERT_GT(line, 0);
+    const std::vector<int> reached = lines_reached(*fault);
+    EXPECT_NE(std::find(reached.begin(), reached.end(), line), reached.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Catches, ConformanceCatches, testing::ValuesIn(CATCHES), NameOfCase());
+
 // What the diagnostic says of one case or family, under one rule.
 struct Diagnostic {
     const char *name;
