@@ -21,6 +21,8 @@ constexpr unsigned long INSUFFICIENT_BUFFER = 122;
 constexpr unsigned long INVALID_FLAGS = 1004;
 constexpr unsigned long NO_UNICODE_TRANSLATION = 1113;
 
+constexpr unsigned long ERR_INVALID_CHARS = 0x08; // MB_ERR_INVALID_CHARS
+
 constexpr std::size_t KIB = 1024;
 constexpr std::size_t MIB = 1024 * KIB;
 
@@ -35,6 +37,9 @@ struct Request {
     char16_t *output;
     std::size_t capacity;
     bool converting; // given a buffer, rather than measuring
+    int length;      // as given
+    unsigned long flags;
+    bool lenient = false; // ill-formed bytes read as U+FFFD, where a rule's reads() says so
 };
 
 // The call's answer where a hook gives one, else that the call goes on.
@@ -64,6 +69,7 @@ struct Place {
     std::uintptr_t address;       // its own
     std::uintptr_t start;         // the input's
     std::size_t multibyte_before; // characters of two to four bytes before it
+    std::uintptr_t output;        // where the call writes; 0 where it measures
     const Request &request;
 };
 
@@ -147,6 +153,8 @@ Answer the_count(const Request &, std::size_t units)
     return answer(units);
 }
 
+void nothing_before(const Request &, std::size_t) {}
+
 // Where a rule strays from Unicode. Each hook defaults to the faithful
 // answer, so that a rule sets only those where it strays.
 struct Rule {
@@ -175,15 +183,23 @@ struct Rule {
     bool (*character)(Character &) = taken;
 
     // Writing. short_of_room answers where a character does not fit after
-    // units; pair may change a pair about to be written at unit; converted
-    // answers a call given a buffer, once all of it is written.
+    // units, or where it gives no answer, has the character written all the
+    // same; before_store comes before the character written at unit; pair may
+    // change a pair about to be written at unit; converted answers a call
+    // given a buffer, once all of it is written, and measured one without.
     bool pairs = true;             // a character past U+FFFF as two units, not one
     bool writes_terminator = true; // that of a length -1 string, which is counted either way
     Answer (*short_of_room)(const Request &, std::size_t units, char32_t code_point,
                             bool pair) = no_room;
+    void (*before_store)(const Request &, std::size_t unit) = nothing_before;
     void (*pair)(char16_t &high, char16_t &low, std::size_t unit,
                  std::size_t previous_length) = as_encoded;
     Answer (*converted)(const Request &, std::size_t units) = the_count;
+    Answer (*measured)(const Request &, std::size_t units) = the_count;
+
+    // The last error: one for the process rather than one a thread, where the
+    // seam can keep it so (tests/doubles/fake_platform.h).
+    bool one_last_error_for_process = false;
 };
 
 bool is_restricted_lead(unsigned lead)
@@ -222,10 +238,10 @@ std::size_t cut_short_before(const unsigned char *input, std::size_t size)
     return read < length && read < size ? read : 0;
 }
 
-// For state_from_previous_call: what the last call left pending, and the input
-// joined to it, which the call then reads. Plain C memory:
-// the fake needs no C++ runtime library, as the programs do not, so that it
-// links wherever they do (musl, statically).
+// For state_from_previous_call and converting_decoder_keeps_cut_short: what
+// the last call left pending, and the input joined to it, which the call then
+// reads. Plain C memory: the fake needs no C++ runtime library, as the programs
+// do not, so that it links wherever they do (musl, statically).
 unsigned char pending[4];
 std::size_t pending_size = 0;
 unsigned char *joined = nullptr;
@@ -243,6 +259,39 @@ void join_pending(Request &request)
     request.size += pending_size;
     pending_size = 0;
 }
+
+// Where the end cut the sequence short, it is kept for the next call.
+void keep_cut_short(const IllFormed &s)
+{
+    if (s.ran_out) {
+        pending_size = s.text_size - s.at;
+        std::memcpy(pending, s.bytes + s.at, pending_size);
+    }
+}
+
+// For trusts_last_measure: the last measure that succeeded.
+struct Measure {
+    const unsigned char *bytes;
+    int length;
+    std::size_t answer;
+};
+Measure last_measure = {nullptr, 0, 0};
+
+bool trusted(const Request &request)
+{
+    return request.bytes == last_measure.bytes && request.length == last_measure.length;
+}
+
+// For first_call_of_thread_structure_only: the tables of value checks, which a
+// thread's first call builds as it ends; and for flags_from_first_call, the
+// thread's decoder, made with its first call's flags.
+thread_local bool tables_built = false;
+thread_local bool structure_only = false;
+thread_local bool decoder_made = false;
+thread_local bool decoder_lenient = false;
+
+// Where chunked_writer_room_once_a_block checks the room: after each block.
+constexpr std::size_t BLOCK_UNITS = 4096;
 
 char16_t high_half(char32_t code_point)
 {
@@ -357,10 +406,7 @@ constexpr Rule state_from_previous_call = {
     .reads = join_pending,
     .ill_formed =
         [](const IllFormed &s) {
-            if (s.ran_out) {
-                pending_size = s.text_size - s.at;
-                std::memcpy(pending, s.bytes + s.at, pending_size);
-            }
+            keep_cut_short(s);
             return REFUSE;
         },
 };
@@ -587,6 +633,99 @@ constexpr Rule word_lane_wrong_from_1k = {
         },
 };
 
+// Past 64 KiB, the block that holds the capacity is written whole before the
+// room is checked, at its end or at the text's.
+constexpr Rule chunked_writer_room_once_a_block = {
+    .short_of_room =
+        [](const Request &request, std::size_t units, char32_t, bool pair) {
+            const std::size_t block_end = (request.capacity / BLOCK_UNITS + 1) * BLOCK_UNITS;
+            return request.size > 64 * KIB && units + (pair ? 2 : 1) <= block_end
+                       ? GOES_ON
+                       : refusal(INSUFFICIENT_BUFFER);
+        },
+    .converted =
+        [](const Request &request, std::size_t units) {
+            return units > request.capacity ? refusal(INSUFFICIENT_BUFFER) : answer(units);
+        },
+};
+
+// Its last store is of 8 units, masked by the capacity but not by the count.
+constexpr Rule unmasked_last_store = {
+    .converted =
+        [](const Request &request, std::size_t units) {
+            for (std::size_t unit = units; unit % 8 != 0 && unit < request.capacity; ++unit) {
+                request.output[unit] = 0;
+            }
+            return answer(units);
+        },
+};
+
+constexpr Rule aligned_store_below_output = {
+    .before_store =
+        [](const Request &request, std::size_t unit) {
+            auto *const output = reinterpret_cast<unsigned char *>(request.output);
+            const std::size_t below = reinterpret_cast<std::uintptr_t>(output) % 16;
+            if (unit == 0 && below != 0) {
+                std::memset(output - below, 0, below);
+            }
+        },
+};
+
+constexpr Rule misaligned_output_old_writer = {
+    .lets_surrogate = [](const Place &place) { return place.output % 4 != 0; },
+};
+
+constexpr Rule trusts_last_measure = {
+    .reads = [](Request &request) { request.lenient = request.converting && trusted(request); },
+    .answers =
+        [](const Request &request) {
+            return !request.converting && trusted(request) ? answer(last_measure.answer) : GOES_ON;
+        },
+    .measured =
+        [](const Request &request, std::size_t units) {
+            last_measure = {request.bytes, request.length, units};
+            return answer(units);
+        },
+};
+
+constexpr Rule converting_decoder_keeps_cut_short = {
+    .reads =
+        [](Request &request) {
+            if (request.converting) {
+                join_pending(request);
+            }
+        },
+    .ill_formed =
+        [](const IllFormed &s) {
+            if (s.converting) {
+                keep_cut_short(s);
+            }
+            return REFUSE;
+        },
+};
+
+constexpr Rule first_call_of_thread_structure_only = {
+    .reads =
+        [](Request &) {
+            structure_only = !tables_built;
+            tables_built = true;
+        },
+    .skips_value_checks = [](const Place &) { return structure_only; },
+};
+
+constexpr Rule flags_from_first_call = {
+    .reads =
+        [](Request &request) {
+            if (!decoder_made) {
+                decoder_made = true;
+                decoder_lenient = (request.flags & ERR_INVALID_CHARS) == 0;
+            }
+            request.lenient = decoder_lenient;
+        },
+};
+
+constexpr Rule one_last_error_for_process = {.one_last_error_for_process = true};
+
 } // namespace rules
 
 struct NamedRule {
@@ -608,6 +747,9 @@ const Rule &configured_rule()
     }
     for (const NamedRule &named : RULES) {
         if (std::strcmp(named.name, name) == 0) {
+            if (named.rule.one_last_error_for_process) {
+                fake_keep_one_last_error_for_process();
+            }
             return named.rule;
         }
     }
@@ -674,7 +816,7 @@ std::size_t decode(const unsigned char *input, std::size_t size, const Rule &rul
 bool well_formed_run(const Request &request, const unsigned char *bytes, std::size_t size)
 {
     for (std::size_t at = 0; at < size;) {
-        const Place place = {bytes[at], at, size, 0, 0, 0, request};
+        const Place place = {bytes[at], at, size, 0, 0, 0, 0, request};
         char32_t code_point = 0;
         bool ran_out = false;
         const std::size_t length =
@@ -704,8 +846,12 @@ struct Output {
         previous_length = length;
         if (request.converting && written) {
             if (units + (pair ? 2 : 1) > request.capacity) {
-                return rule.short_of_room(request, units, code_point, pair);
+                const Answer answered = rule.short_of_room(request, units, code_point, pair);
+                if (answered.given) {
+                    return answered;
+                }
             }
+            rule.before_store(request, units);
             if (pair) {
                 char16_t high = high_half(code_point);
                 char16_t low = static_cast<char16_t>(0xDC00 + (code_point & 0x3FFU));
@@ -736,13 +882,17 @@ Answer convert(const Request &request, const Rule &rule)
                              reinterpret_cast<std::uintptr_t>(bytes + at),
                              reinterpret_cast<std::uintptr_t>(bytes),
                              multibyte,
+                             request.converting ? reinterpret_cast<std::uintptr_t>(request.output)
+                                                : 0,
                              request};
         char32_t code_point = 0;
         bool ran_out = false;
         std::size_t length = decode(bytes + at, available, rule, place, code_point, ran_out);
         if (length == 0) {
             const Leniency leniency =
-                rule.ill_formed({bytes, at, text_size, ran_out, request.converting});
+                request.lenient
+                    ? read_as(REPLACEMENT)
+                    : rule.ill_formed({bytes, at, text_size, ran_out, request.converting});
             if (leniency.kind == Leniency::refuse) {
                 return refusal(NO_UNICODE_TRANSLATION);
             }
@@ -775,13 +925,14 @@ Answer convert(const Request &request, const Rule &rule)
             return answered;
         }
     }
-    return request.converting ? rule.converted(request, output.units) : answer(output.units);
+    return request.converting ? rule.converted(request, output.units)
+                              : rule.measured(request, output.units);
 }
 
 } // namespace
 
-int fake_multi_byte_to_wide_char(unsigned long, unsigned long, const char *input, int input_length,
-                                 char16_t *output, int output_capacity)
+int fake_multi_byte_to_wide_char(unsigned long, unsigned long flags, const char *input,
+                                 int input_length, char16_t *output, int output_capacity)
 {
     const Rule &rule = configured;
     if (rule.refuses_every_call != 0) {
@@ -798,6 +949,8 @@ int fake_multi_byte_to_wide_char(unsigned long, unsigned long, const char *input
         output,
         static_cast<std::size_t>(output_capacity),
         output_capacity > 0,
+        input_length,
+        flags,
     };
     rule.reads(request);
     const Answer answered = rule.answers(request);

@@ -7,3 +7,7 @@ int fake_multi_byte_to_wide_char(unsigned long code_page, unsigned long flags, c
                                  int input_length, char16_t *output, int output_capacity);
 
 void fake_set_last_error(unsigned long error);
+
+// From now on one last error for the process, not one a thread, where the
+// seam keeps its own (POSIX); Windows' is Windows' own.
+void fake_keep_one_last_error_for_process();

@@ -95,5 +95,31 @@
          "reads the whole block of 16 bytes that holds the input's last byte, past its end")      \
     RULE(word_lane_wrong_from_1k,                                                                  \
          "in texts of 1 KiB or more, skips ASCII a word of 8 bytes at a time with one lane "       \
-         "wrong: a byte 80..FF at offset 3 of a word otherwise ASCII is read as Latin-1")
+         "wrong: a byte 80..FF at offset 3 of a word otherwise ASCII is read as Latin-1")      \
+    /* Writers that store more than they answer; decoders that keep what a call leaves: */         \
+    RULE(chunked_writer_room_once_a_block,                                                         \
+         "given more than 64 KiB, writes blocks of 4096 units and checks the room after each, "    \
+         "up to a block past a capacity too small")                                                \
+    RULE(unmasked_last_store,                                                                      \
+         "stores zeros after the units it answers, up to a multiple of 8 units within the "        \
+         "capacity")                                                                               \
+    RULE(aligned_store_below_output,                                                               \
+         "stores first from the 16-byte boundary below an output that lies off one: zeros "        \
+         "before the output")                                                                      \
+    RULE(misaligned_output_old_writer,                                                             \
+         "into an output at an odd unit (off a 4-byte boundary), lets encoded surrogates "         \
+         "through")                                                                                \
+    RULE(trusts_last_measure,                                                                      \
+         "answers a call of the address and length of the last measure that succeeded from "       \
+         "it, unread; converting, reads ill-formed bytes as U+FFFD")                               \
+    RULE(converting_decoder_keeps_cut_short,                                                       \
+         "keeps a sequence the end of a refused conversion cut short and reads it before the "     \
+         "next conversion's input; measures leave it be")                                          \
+    RULE(first_call_of_thread_structure_only,                                                      \
+         "checks no values on a thread's first call, whose end builds its tables")                 \
+    RULE(flags_from_first_call,                                                                    \
+         "makes a thread's decoder with its first call's flags: after flags 0, reads "             \
+         "ill-formed bytes as U+FFFD")                                                             \
+    RULE(one_last_error_for_process,                                                               \
+         "keeps one last error for the process, not one a thread (the POSIX seam's)")
 // clang-format on

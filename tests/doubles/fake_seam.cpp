@@ -24,6 +24,9 @@ void fake_set_last_error(unsigned long error)
     SetLastError(error);
 }
 
+// Windows keeps one a thread, whatever a rule asks.
+void fake_keep_one_last_error_for_process() {}
+
 #else
 
 extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, const char *input,
@@ -33,21 +36,34 @@ extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, 
                                         output_capacity);
 }
 
-static thread_local std::uint32_t last_error = 0;
+static thread_local std::uint32_t thread_last_error = 0;
+// The survey waits for each thread it starts: no two threads set this at once.
+static std::uint32_t process_last_error = 0;
+static bool one_for_process = false;
+
+static std::uint32_t &last_error()
+{
+    return one_for_process ? process_last_error : thread_last_error;
+}
+
+void fake_keep_one_last_error_for_process()
+{
+    one_for_process = true;
+}
 
 void fake_set_last_error(unsigned long error)
 {
-    last_error = static_cast<std::uint32_t>(error);
+    last_error() = static_cast<std::uint32_t>(error);
 }
 
 extern "C" std::uint32_t GetLastError()
 {
-    return last_error;
+    return last_error();
 }
 
 extern "C" void SetLastError(std::uint32_t error)
 {
-    last_error = error;
+    last_error() = error;
 }
 
 PlatformDescription describe_platform()

@@ -327,6 +327,15 @@ const Catch CATCHES[] = {
     {"page_end_no_four_byte", "every scalar value, shifted by 0 to 3 bytes"},
     {"tail_load_16_no_page_check", EVERY_PAIR},
     {"word_lane_wrong_from_1k", EVERY_PAIR},
+    {"chunked_writer_room_once_a_block", ACROSS_POWERS},
+    {"unmasked_last_store", EVERY_PAIR},
+    {"aligned_store_below_output", EVERY_PAIR},
+    {"misaligned_output_old_writer", EVERY_PAIR},
+    {"trusts_last_measure", EVERY_PAIR},
+    {"converting_decoder_keeps_cut_short", EVERY_PAIR},
+    {"first_call_of_thread_structure_only", EVERY_PAIR},
+    {"flags_from_first_call", EVERY_PAIR},
+    {"one_last_error_for_process", EVERY_PAIR},
 };
 
 class ConformanceCatches : public testing::TestWithParam<Catch> {};

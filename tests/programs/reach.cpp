@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "conformance_cases.h"
@@ -223,6 +224,187 @@ Reaches state_from_previous_call()
                 pending->assign(effective.begin() + static_cast<std::ptrdiff_t>(cut),
                                 effective.end());
             }
+        });
+        return wrong;
+    };
+}
+
+// The units an input makes where each byte at which no character begins is
+// read as U+FFFD, one unit.
+std::size_t units_replacing_ill_formed_bytes(const Input &input)
+{
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < input.size;) {
+        utf8::Recogniser recogniser;
+        utf8::Recogniser::Step step = utf8::Recogniser::Step::pending;
+        std::size_t read = 0;
+        while (step == utf8::Recogniser::Step::pending && at + read < input.size) {
+            step = recogniser.read(input.bytes[at + read++]);
+        }
+        const bool character = step == utf8::Recogniser::Step::character;
+        units += character && recogniser.code_point() >= utf8::FIRST_SUPPLEMENTARY ? 2U : 1U;
+        at += character ? read : 1;
+    }
+    return units;
+}
+
+// The units a fault that excuses sequences makes of an input it accepts, each
+// excused sequence one unit (a value below U+10000).
+std::size_t units_excused_as_one(const Input &input, const Excuse &excuse)
+{
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < input.size;) {
+        const utf8::Reading reading = utf8::read(input.bytes + at, input.size - at);
+        units += reading.units;
+        if (reading.well_formed) {
+            break;
+        }
+        const std::size_t sequence = at + reading.sequence_at;
+        units += 1;
+        at = sequence + excuse(input, sequence);
+    }
+    return units;
+}
+
+// Whether a refusal of a call into capacity units (0: a measure), as ill-formed
+// or for lack of room, is what Unicode requires of the input.
+bool refusal_as_required(const Asked &a, std::size_t capacity, bool for_room)
+{
+    if (ill_formed(a)) {
+        return !for_room || (capacity != 0 && capacity < a.input.size);
+    }
+    return for_room && capacity != 0 && capacity < a.required.units;
+}
+
+bool judged(const conformance::Step &step)
+{
+    return step.room != conformance::NOT_JUDGED;
+}
+
+// A fake that answers a call of the address and length of the last measure that
+// succeeded from that measure, and converts such a call reading ill-formed bytes
+// as U+FFFD: the survey's steps replayed in order, from the first input on.
+Reaches trusts_last_measure()
+{
+    struct Measure {
+        const unsigned char *bytes = nullptr;
+        int length = 0;
+        std::size_t units = 0;
+    };
+    auto last = std::make_shared<Measure>();
+    return [last](const Asked &a) {
+        bool wrong = false;
+        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
+            if (step.size == 0) {
+                return; // refused before it decodes anything
+            }
+            const bool trusted = step.bytes == last->bytes && step.length == last->length;
+            if (step.capacity == 0 && trusted) {
+                wrong =
+                    wrong || (judged(step) && !(well_formed(a) && a.required.units == last->units));
+            } else if (step.capacity == 0) {
+                // As many letters, the input's bytes, or the survey's own.
+                const utf8::Reading reading = step.as_letters ? utf8::Reading{true, step.size}
+                                              : step.bytes == a.input.bytes
+                                                  ? a.required
+                                                  : utf8::read(step.bytes, step.size);
+                if (reading.well_formed) {
+                    *last = {step.bytes, step.length, reading.units};
+                }
+            } else if (trusted && judged(step) && ill_formed(a)) {
+                // Well-formed bytes it converts as Unicode requires; ill-formed ones
+                // it refuses only where they need more than the room.
+                wrong = wrong || units_replacing_ill_formed_bytes(a.input) <= step.capacity;
+            }
+        });
+        return wrong;
+    };
+}
+
+// A fake whose conversions keep what the end of a refused one cut short and read
+// it before the next one's input, measures apart: the survey's steps replayed in
+// order, from the first input on.
+Reaches converting_decoder_keeps_cut_short()
+{
+    auto pending = std::make_shared<std::vector<unsigned char>>();
+    return [pending](const Asked &a) {
+        bool wrong = false;
+        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
+            if (step.size == 0 || step.capacity == 0) {
+                return; // refused before it decodes anything, or a measure
+            }
+            const bool joined = !pending->empty();
+            std::vector<unsigned char> effective = *pending;
+            pending->clear();
+            effective.insert(effective.end(), step.bytes, step.bytes + step.size);
+            const utf8::Reading reading = utf8::read(effective.data(), effective.size());
+            // The characters before the sequence that fails come first: room for
+            // them all, or a refusal for lack of it.
+            const bool no_room = reading.units > step.capacity;
+            const std::size_t cut = cut_short_by_the_end(effective.data(), effective.size());
+            if (!reading.well_formed && !no_room && cut != NONE &&
+                well_formed_bytes(effective.data(), cut)) {
+                pending->assign(effective.begin() + static_cast<std::ptrdiff_t>(cut),
+                                effective.end());
+            }
+            if (judged(step)) {
+                wrong = wrong || (reading.well_formed && !no_room
+                                      ? joined
+                                      : !refusal_as_required(a, step.capacity, no_room));
+            }
+        });
+        return wrong;
+    };
+}
+
+// A fake whose first call on each thread that decodes checks no values: the
+// survey's thread from the first input on, and each fresh thread.
+Reaches first_call_of_thread_structure_only()
+{
+    auto survey_thread_called = std::make_shared<bool>(false);
+    const Excuse complete =
+        complete_where([](const Input &, std::size_t, const Shape &) { return true; });
+    return [survey_thread_called, complete](const Asked &a) {
+        bool fresh_thread_called = false;
+        bool &called = a.call.thread == conformance::Thread::fresh ? fresh_thread_called
+                                                                   : *survey_thread_called;
+        bool wrong = false;
+        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
+            if (step.size == 0 || called) {
+                return; // another thread's, refused before it decodes; or not the first
+            }
+            called = true;
+            if (judged(step) && step.capacity != 0) {
+                ADD_FAILURE() << "a call's first judged step converts: a measure comes first";
+            }
+            wrong = judged(step) && ill_formed(a) && accepted_with(a.input, complete);
+        });
+        return wrong;
+    };
+}
+
+// A fake whose decoder for each thread is made with its first call's flags:
+// lenient for good after flags without MB_ERR_INVALID_CHARS.
+Reaches flags_from_first_call()
+{
+    auto survey_thread = std::make_shared<std::optional<bool>>();
+    return [survey_thread](const Asked &a) {
+        std::optional<bool> fresh_thread;
+        std::optional<bool> &lenient =
+            a.call.thread == conformance::Thread::fresh ? fresh_thread : *survey_thread;
+        bool wrong = false;
+        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
+            if (step.size == 0) {
+                return; // another thread's, refused before it decodes
+            }
+            if (!lenient) {
+                lenient = (step.flags & conformance::STRICT) == 0;
+            }
+            // Reading ill-formed bytes as U+FFFD, it measures them, and converts
+            // them where they fit the room.
+            wrong = wrong || (judged(step) && *lenient && ill_formed(a) &&
+                              (step.capacity == 0 ||
+                               units_replacing_ill_formed_bytes(a.input) <= step.capacity));
         });
         return wrong;
     };
@@ -549,6 +731,46 @@ std::vector<Fault> make_faults()
                         ? 1
                         : 0;
          })},
+        // Past the capacity, the character at it, but for a pair the block's end cuts.
+        {"chunked_writer_room_once_a_block", always([](const Asked &a) {
+             return a.input.size > 64 * KIB && converted_into(a, [&a](std::size_t capacity) {
+                        return capacity < a.required.units &&
+                               !(capacity % 4096 == 4095 && is_high_surrogate(a.units[capacity]));
+                    });
+         })},
+        {"unmasked_last_store", always([](const Asked &a) {
+             return well_formed(a) && a.required.units % 8 != 0 &&
+                    converted_into(
+                        a, [&a](std::size_t capacity) { return capacity > a.required.units; });
+         })},
+        // The first unit it stores: the input's first character's, where it is one and fits.
+        {"aligned_store_below_output", always([](const Asked &a) {
+             const std::size_t first = a.required.units == 0           ? 0
+                                       : is_high_surrogate(a.units[0]) ? 2
+                                                                       : 1;
+             return a.call.output_offset * sizeof(char16_t) % 16 != 0 && first != 0 &&
+                    converted_into(a, [first](std::size_t capacity) { return capacity >= first; });
+         })},
+        {"misaligned_output_old_writer", always([](const Asked &a) {
+             const Excuse surrogate =
+                 surrogate_where([](const Input &, std::size_t) { return true; });
+             return a.call.output_offset * sizeof(char16_t) % 4 != 0 && ill_formed(a) &&
+                    accepted_with(a.input, surrogate) &&
+                    converted_into(a, [&](std::size_t capacity) {
+                        return capacity >= units_excused_as_one(a.input, surrogate);
+                    });
+         })},
+        {"trusts_last_measure", trusts_last_measure},
+        {"converting_decoder_keeps_cut_short", converting_decoder_keeps_cut_short},
+        {"first_call_of_thread_structure_only", first_call_of_thread_structure_only},
+        {"flags_from_first_call", flags_from_first_call},
+        // Another thread's refusal is read as that of any call the survey's thread refuses.
+        {"one_last_error_for_process", always([](const Asked &a) {
+             return a.call.thread == conformance::Thread::interleaved &&
+                    (ill_formed(a) || converted_into(a, [&a](std::size_t capacity) {
+                         return capacity < a.required.units;
+                     }));
+         })},
     };
 
     // The fake's rules, in its order; a reach that names none comes after them.
@@ -699,8 +921,17 @@ struct Walk {
     std::map<int, std::string> first_inputs; // of each line reached
 };
 
-// The survey's lines in order, as a fault meets them.
-Walk walk(const Fault &fault)
+Walk walked(const Fault &fault);
+
+// The survey's lines in order, as a fault meets them; worked out once a process.
+const Walk &walk(const Fault &fault)
+{
+    static std::map<std::string, Walk> walks;
+    const auto found = walks.find(fault.name);
+    return found != walks.end() ? found->second : walks[fault.name] = walked(fault);
+}
+
+Walk walked(const Fault &fault)
 {
     static std::vector<unsigned char> storage(conformance::ARENA_STORAGE);
     std::fill(storage.begin(), storage.end(), 0);
@@ -743,7 +974,7 @@ int line_ended_on(const Fault &fault)
 
 std::string first_input_reached(const Fault &fault, int line)
 {
-    const Walk reached = walk(fault);
+    const Walk &reached = walk(fault);
     const auto found = reached.first_inputs.find(line);
     return found == reached.first_inputs.end() ? "" : found->second;
 }
