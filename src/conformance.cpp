@@ -316,6 +316,8 @@ struct Answer {
 // Where a call of Before::other_bytes_measured keeps the input's bytes while
 // letters take their place.
 unsigned char bytes_aside[conformance::MOST_MEASURED_AS_LETTERS];
+// Where the conversions before a judged call write.
+Utf16Unit units_aside[conformance::LENIENT_ROOM];
 
 // Makes a call's steps, judging each judged one: judge(answer, as required).
 template <class Judge> struct CallMade {
@@ -344,8 +346,7 @@ template <class Judge> struct CallMade {
     void make_unjudged(const conformance::Step &step)
     {
         if (!step.as_letters) {
-            Utf16Unit aside[8];
-            ::call(step, step.capacity == 0 ? nullptr : aside, false);
+            ::call(step, step.capacity == 0 ? nullptr : units_aside, false);
             return;
         }
         // The same address and length, other bytes; the input's put back after.
@@ -360,7 +361,7 @@ template <class Judge> struct CallMade {
     {
         // A huge capacity is more than the buffer: it holds what may be written.
         output = aligned_output + call.output_offset;
-        output_room = step.capacity == conformance::HUGE_CAPACITY
+        output_room = step.capacity >= conformance::HUGE_CAPACITY
                           ? std::max(required.units, call.input.size)
                           : step.capacity;
         // The families give no call more room than the buffer has.

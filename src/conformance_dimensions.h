@@ -184,13 +184,17 @@ inline constexpr Context CONTEXTS[] = {
 };
 
 // Position: the content at each offset up to OFFSETS - 1 (letters before it),
-// at each distance to the end up to OFFSETS - 1 (letters after it); and in a
-// text of 1 KiB or more, at each residue modulo 64 of its offset, both past
-// 1 KiB and near the start with 1 KiB after it.
+// at each distance to the end up to OFFSETS - 1 (letters after it); in a text
+// of 1 KiB or more, at each residue modulo 64 of its offset, past 1 KiB, near
+// the start with 1 KiB after it, and past 4 KiB; and between 1 to 16 letters
+// on each side. The letters run through A..Z and 0..9, so that units put in
+// the wrong place show.
 inline constexpr std::size_t OFFSETS = 300;
 inline constexpr std::size_t FAR_OFFSET = 1024;
 inline constexpr std::size_t FAR_RESIDUES = 64;
-inline constexpr std::size_t POSITION_VALUES = OFFSETS + (OFFSETS - 1) + 2 * FAR_RESIDUES;
+inline constexpr std::size_t PAGE_OFFSET = 4096;
+inline constexpr std::size_t MIDDLES = 16;
+inline constexpr std::size_t POSITION_VALUES = OFFSETS + (OFFSETS - 1) + 3 * FAR_RESIDUES + MIDDLES;
 
 struct Position {
     std::size_t offset; // letters before the content
@@ -205,17 +209,29 @@ constexpr Position position_of(std::size_t value)
     if (value < 2 * OFFSETS - 1) {
         return {0, value - OFFSETS + 1};
     }
-    const std::size_t residue = (value - (2 * OFFSETS - 1)) % FAR_RESIDUES;
-    return value < 2 * OFFSETS - 1 + FAR_RESIDUES ? Position{FAR_OFFSET + residue, 0}
-                                                  : Position{residue, FAR_OFFSET};
+    const std::size_t far = value - (2 * OFFSETS - 1);
+    const std::size_t residue = far % FAR_RESIDUES;
+    switch (far / FAR_RESIDUES) {
+    case 0:
+        return {FAR_OFFSET + residue, 0};
+    case 1:
+        return {residue, FAR_OFFSET};
+    case 2:
+        return {PAGE_OFFSET + residue, 0};
+    default:
+        // Between letters on both sides, 1 to MIDDLES of them.
+        return {residue + 1, residue + 1};
+    }
 }
 
 // Address: the text's start at each residue modulo 64 past a page boundary;
-// its end at the last byte before an unreadable page; its start right after one.
+// its end at the last byte before an unreadable page; its start right after
+// one, or 1 to 15 bytes after it.
 inline constexpr std::size_t RESIDUES = 64;
 inline constexpr std::size_t ENDS_BEFORE_UNREADABLE = RESIDUES;
-inline constexpr std::size_t STARTS_AFTER_UNREADABLE = RESIDUES + 1;
-inline constexpr std::size_t ADDRESS_VALUES = RESIDUES + 2;
+inline constexpr std::size_t STARTS_AFTER_UNREADABLE = RESIDUES + 1; // 0 to 15 bytes after
+inline constexpr std::size_t PAST_UNREADABLE = 16;
+inline constexpr std::size_t ADDRESS_VALUES = RESIDUES + 1 + PAST_UNREADABLE;
 
 // Length form: the length given, with a byte past it that would change the
 // answer if it were read (a continuation byte, a lead, a zero); -1, with the
@@ -244,11 +260,11 @@ inline constexpr LengthForm LENGTH_FORMS[] = {
 // or converted into each other capacity.
 inline constexpr Room ROOMS[] = {
     Room::exact,   Room::measure,   Room::one,        Room::one_less, Room::more_1,
-    Room::more_17, Room::more_4096, Room::one_a_byte, Room::huge,
+    Room::more_17, Room::more_4096, Room::one_a_byte, Room::huge,     Room::int_max,
 };
 inline constexpr std::string_view ROOM_NAMES[] = {
     "exact",   "measured alone", "1 unit",          "one unit less", "1 more",
-    "17 more", "4096 more",      "one unit a byte", "2^30 units",
+    "17 more", "4096 more",      "one unit a byte", "2^30 units",    "INT_MAX units",
 };
 
 inline constexpr std::size_t OUTPUT_OFFSETS = MOST_OUTPUT_OFFSET + 1;

@@ -324,19 +324,20 @@ inline Call call_of(const CoveringRow &row, const Arena &arena)
     const std::size_t size = (context.byte_order_mark ? 3 : 0) + position.offset +
                              context.before.size + context.run * content.size + context.after.size +
                              position.tail + (form.to_terminator ? 1 : 0);
-    unsigned char *const start = address < RESIDUES ? arena.at(PAGE + address)
-                                 : address == ENDS_BEFORE_UNREADABLE
-                                     ? arena.unreadable_page() - size
-                                     : arena.unreadable_page() + PAGE;
+    unsigned char *const start =
+        address < RESIDUES ? arena.at(PAGE + address)
+        : address == ENDS_BEFORE_UNREADABLE
+            ? arena.unreadable_page() - size
+            : arena.unreadable_page() + PAGE + (address - STARTS_AFTER_UNREADABLE);
     Text text(start);
     if (context.byte_order_mark) {
         text.bytes("\xEF\xBB\xBF");
     }
-    text.ascii(position.offset).bytes(context.before.view());
+    text.letters(position.offset).bytes(context.before.view());
     for (std::size_t n = 0; n < context.run; ++n) {
         text.bytes(content.view());
     }
-    text.bytes(context.after.view()).ascii(position.tail);
+    text.bytes(context.after.view()).letters(position.tail);
     if (form.to_terminator) {
         text.byte(0);
     }
@@ -351,14 +352,18 @@ inline Call call_of(const CoveringRow &row, const Arena &arena)
     if (form.byte_after >= 0) {
         start[size] = static_cast<unsigned char>(form.byte_after);
     }
+    // On a fresh thread the first call converts, where the row converts at all.
     const Room room = ROOMS[row.values[ROOM]];
-    call.rooms[1] = room;
+    const History &history = HISTORIES[row.values[HISTORY]];
+    const bool converts_first = history.thread == Thread::fresh && room != Room::measure;
+    call.rooms[0] = converts_first ? room : Room::measure;
+    call.rooms[1] = converts_first ? Room::measure : room;
     call.room_count = room == Room::measure ? 1 : 2;
     call.output_offset = row.values[OUTPUT_OFFSET];
-    call.before = HISTORIES[row.values[HISTORY]].before;
-    call.thread = HISTORIES[row.values[HISTORY]].thread;
+    call.before = history.before;
+    call.thread = history.thread;
     call.dimensions = row.values;
-    call.starts_after_unreadable = address == STARTS_AFTER_UNREADABLE;
+    call.starts_after_unreadable = address >= STARTS_AFTER_UNREADABLE;
     call.ends_before_unreadable =
         address == ENDS_BEFORE_UNREADABLE && start + call.input.size == arena.unreadable_page();
     return call;
@@ -551,6 +556,26 @@ inline void across_every_power_of_two(const Family &, const Arena &arena, unsign
     }
 }
 
+// A surrogate across every multiple of 4 KiB up to 64 KiB, after its first and
+// second byte, letters around it: the sizes between powers of two, where a
+// converter's blocks, pages and buffers end too; its length given, and -1.
+inline void across_every_multiple_of_4k(const Family &, const Arena &arena, unsigned long long,
+                                        Asker &asker)
+{
+    constexpr std::string_view HIGH_SURROGATE = "\xED\xA0\x80";
+    std::size_t number = 0;
+    for (std::size_t edge = 4 * 1024; edge <= 64 * 1024; edge += 4 * 1024) {
+        for (std::size_t phase = 1; phase < HIGH_SURROGATE.size(); ++phase) {
+            Text text(arena.at(0));
+            text.letters(edge - phase).bytes(HIGH_SURROGATE).letters(4);
+            asker.ask_plainly(text.input(), ++number);
+            Input terminated = text.byte(0).input();
+            terminated.to_terminator = true;
+            asker.ask_plainly(terminated, ++number);
+        }
+    }
+}
+
 // The families, in the order they are asked. The byte families' names are
 // their rows of Table 3-7.
 inline constexpr Family FAMILIES[] = {
@@ -578,6 +603,7 @@ inline constexpr Family FAMILIES[] = {
     {"every byte after each state of the recogniser", utf8::NO_ROW, every_byte_after_each_state},
     {"each kind of character, more than 65536 of them", utf8::NO_ROW, each_character_past_65536},
     {"across every power of two from 1 KiB to 16 MiB", utf8::NO_ROW, across_every_power_of_two},
+    {"across every multiple of 4 KiB up to 64 KiB", utf8::NO_ROW, across_every_multiple_of_4k},
     {"every value of each dimension of a call, and every pair of them", utf8::NO_ROW,
      every_pair_of_dimensions},
     {"random texts", utf8::NO_ROW, random_texts},

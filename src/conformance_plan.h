@@ -3,6 +3,7 @@
 // tests that work out what a fault reaches replay the same steps.
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -42,8 +43,9 @@ enum class Room : unsigned char {
     more_17,
     more_4096,
     one_a_byte,
-    huge,  // 2^30 units, far past any input: the buffer holds what may be written
-    given, // the call's own capacity (a named case's, too small)
+    huge,    // 2^30 units, far past any input: the buffer holds what may be written
+    int_max, // INT_MAX units, likewise
+    given,   // the call's own capacity (a named case's, too small)
 };
 
 inline constexpr std::size_t HUGE_CAPACITY = std::size_t{1} << 30U;
@@ -52,9 +54,9 @@ inline constexpr std::size_t ROOMY = 4096; // "far larger" than a capacity needs
 // The call history the judged calls meet: what is asked just before them.
 enum class Before : unsigned char {
     nothing,              // whatever the calls before left
-    other_bytes_measured, // a measure of as many letters, at the same address
+    other_bytes_measured, // a measure of as many letters at the same address, before each room
     cut_short_converted,  // a conversion of C2 alone into a buffer
-    lenient_flags,        // a measure of the same bytes with flags 0
+    lenient_flags,        // a conversion of the same bytes with flags 0
     cut_short_measured,   // a measure of E3 81
 };
 
@@ -90,9 +92,11 @@ struct Call {
 };
 
 // The most units a call's output may lie past an aligned address.
-inline constexpr std::size_t MOST_OUTPUT_OFFSET = 7;
+inline constexpr std::size_t MOST_OUTPUT_OFFSET = 15;
 // The longest input a call of Before::other_bytes_measured may have.
-inline constexpr std::size_t MOST_MEASURED_AS_LETTERS = 4096;
+inline constexpr std::size_t MOST_MEASURED_AS_LETTERS = 8192;
+// The room of the conversion with flags 0 that Before::lenient_flags makes.
+inline constexpr std::size_t LENIENT_ROOM = 8192;
 
 inline bool asked_in_full(const Input &input);
 
@@ -130,6 +134,8 @@ inline std::size_t capacity_of(Room room, const Input &input, const utf8::Readin
         return input.size;
     case Room::huge:
         return HUGE_CAPACITY;
+    case Room::int_max:
+        return INT_MAX;
     case Room::given:
         return given;
     }
@@ -172,15 +178,13 @@ void for_each_step(const Call &call, const utf8::Reading &required, Visit visit)
     const auto *converted = reinterpret_cast<const unsigned char *>(CUT_SHORT_CONVERTED.data());
     switch (call.before) {
     case Before::nothing:
-        break;
-    case Before::other_bytes_measured:
-        visit(Step{input.bytes, input.size, length, STRICT, 0, true});
+    case Before::other_bytes_measured: // before each room, below
         break;
     case Before::cut_short_converted:
         visit(Step{converted, CUT_SHORT_CONVERTED.size(), 1, STRICT, 4});
         break;
     case Before::lenient_flags:
-        visit(Step{input.bytes, input.size, length, 0, 0});
+        visit(Step{input.bytes, input.size, length, 0, std::min(input.size, LENIENT_ROOM)});
         break;
     case Before::cut_short_measured:
         visit(Step{cut_short, CUT_SHORT.size(), 2, STRICT, 0});
@@ -188,6 +192,11 @@ void for_each_step(const Call &call, const utf8::Reading &required, Visit visit)
     }
     const auto *other = reinterpret_cast<const unsigned char *>(OTHER_THREAD.data());
     for (std::size_t n = 0; n < call.room_count; ++n) {
+        // Other bytes at the same address, of the same length, just before each
+        // judged call: a converter that trusts what it measured there is seen.
+        if (call.before == Before::other_bytes_measured) {
+            visit(Step{input.bytes, input.size, length, STRICT, 0, true});
+        }
         Step step{input.bytes, input.size, length, STRICT,
                   capacity_of(call.rooms[n], input, required, call.variant, call.given)};
         step.room = n;

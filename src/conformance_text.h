@@ -20,6 +20,15 @@ public:
         end_ += count;
         return *this;
     }
+    // Letters A..Z and digits 0..9 in turn: a unit put where another belongs shows.
+    Text &letters(std::size_t count)
+    {
+        constexpr std::string_view TURNS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (std::size_t n = 0; n < count; ++n) {
+            *end_++ = static_cast<unsigned char>(TURNS[n % TURNS.size()]);
+        }
+        return *this;
+    }
     Text &bytes(std::string_view more)
     {
         std::memcpy(end_, more.data(), more.size());

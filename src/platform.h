@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // What answers MultiByteToWideChar: the system or C library, with its version
 // where it tells one, and how the answer is made.
@@ -97,9 +98,9 @@ inline LONG WINAPI on_access_violation(EXCEPTION_POINTERS *exception)
         violation_line == nullptr) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), violation_line,
-              static_cast<DWORD>(violation_line_size), &written, nullptr);
+    // Through the C library, whose text mode ends the line as every other.
+    std::fwrite(violation_line, 1, violation_line_size, stdout);
+    std::fflush(stdout);
     ExitProcess(static_cast<UINT>(violation_status));
 }
 

@@ -43,8 +43,9 @@ private:
         const std::size_t address = row[ADDRESS];
         if (address < RESIDUES) {
             EXPECT_EQ(start % RESIDUES, address);
-        } else if (address == STARTS_AFTER_UNREADABLE) {
-            EXPECT_EQ(call.input.bytes, arena_.unreadable_page() + PAGE);
+        } else if (address >= STARTS_AFTER_UNREADABLE) {
+            EXPECT_EQ(call.input.bytes,
+                      arena_.unreadable_page() + PAGE + (address - STARTS_AFTER_UNREADABLE));
         } else {
             EXPECT_LE(call.input.bytes + call.input.size, arena_.unreadable_page());
         }
@@ -60,8 +61,9 @@ private:
         const std::size_t at = (context.byte_order_mark ? 3 : 0) +
                                position_of(row[POSITION]).offset + context.before.size;
         EXPECT_EQ(std::memcmp(call.input.bytes + at, content.items, content.size), 0);
-        EXPECT_EQ(call.rooms[call.room_count - 1],
-                  ROOMS[row[ROOM]] == Room::measure ? Room::measure : ROOMS[row[ROOM]]);
+        // The room the row names, after the measure (before it on a fresh thread).
+        EXPECT_TRUE(call.rooms[0] == ROOMS[row[ROOM]] ||
+                    call.rooms[call.room_count - 1] == ROOMS[row[ROOM]]);
         EXPECT_EQ(call.output_offset, row[OUTPUT_OFFSET]);
         EXPECT_EQ(call.before, HISTORIES[row[HISTORY]].before);
         EXPECT_EQ(call.thread, HISTORIES[row[HISTORY]].thread);

@@ -359,6 +359,20 @@ Reaches converting_decoder_keeps_cut_short()
 
 // A fake whose first call on each thread that decodes checks no values: the
 // survey's thread from the first input on, and each fresh thread.
+// The units of a text whose every sequence is complete by shape: one a
+// sequence, two where its value is past U+FFFF.
+std::size_t units_by_shape(const Input &input)
+{
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < input.size;) {
+        const Shape shape = shape_at(input.bytes, input.size, at);
+        const std::size_t length = shape.complete() ? shape.length : 1;
+        units += length == 4 && value_of(input.bytes + at, length) >= 0x10000 ? 2U : 1U;
+        at += length;
+    }
+    return units;
+}
+
 Reaches first_call_of_thread_structure_only()
 {
     auto survey_thread_called = std::make_shared<bool>(false);
@@ -374,10 +388,13 @@ Reaches first_call_of_thread_structure_only()
                 return; // another thread's, refused before it decodes; or not the first
             }
             called = true;
-            if (judged(step) && step.capacity != 0) {
-                ADD_FAILURE() << "a call's first judged step converts: a measure comes first";
-            }
-            wrong = judged(step) && ill_formed(a) && accepted_with(a.input, complete);
+            // Converting first, it writes a unit or two a sequence, and is
+            // refused for lack of room only where that room is short of them.
+            const std::size_t units = units_by_shape(a.input);
+            const bool room_enough =
+                step.capacity == 0 || step.capacity >= units || step.capacity >= a.input.size;
+            wrong =
+                judged(step) && ill_formed(a) && accepted_with(a.input, complete) && room_enough;
         });
         return wrong;
     };

@@ -115,7 +115,9 @@ set(faults_under_wine faithful surrogates half_pair_when_short state_from_previo
     unaligned_prologue_lenient lenient_when_short pair_across_chunks_swapped
     surrogates_after_64_multibyte
     # The unreadable page (VirtualProtect) and the Bail out! its read ends the survey with.
-    reads_past_length)
+    reads_past_length
+    # Calls on fresh threads (CreateThread), and outputs at every alignment.
+    first_call_of_thread_structure_only flags_from_first_call aligned_store_below_output)
 list(TRANSFORM faults_under_wine PREPEND "Faults/*/")
 list(JOIN faults_under_wine ":" faults_under_wine)
 # Two tests, which run side by side.
