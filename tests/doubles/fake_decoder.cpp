@@ -4,6 +4,7 @@
 // (Rule), and each rule sets the hooks it needs in one place (namespace rules).
 // A name that is no rule ends the process as it starts, with status 125.
 // The error codes are Windows' documented values, spelled out here on purpose.
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -725,6 +726,199 @@ constexpr Rule flags_from_first_call = {
 };
 
 constexpr Rule one_last_error_for_process = {.one_last_error_for_process = true};
+
+} // namespace rules
+
+// Caches, per-thread state, alignment, reads and writes past an input, sizes.
+
+// For trusts_thread_last_measure: the thread's last measure, where it gave a count.
+thread_local const unsigned char *thread_measured = nullptr;
+thread_local std::size_t thread_measured_size = 0;
+// For thread_first_conversion_lenient and lenient_after_lenient_conversion.
+thread_local bool thread_called = false;
+thread_local bool replacing_after_lenient = false;
+
+std::size_t sequence_length(unsigned lead)
+{
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+bool straddles(const Place &place, std::size_t chunk)
+{
+    return place.at / chunk != (place.at + sequence_length(place.lead) - 1) / chunk;
+}
+
+bool ascii(const unsigned char *bytes, std::size_t count)
+{
+    for (std::size_t n = 0; n < count; ++n) {
+        if (bytes[n] >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads past an input, as word and block loads do; the sanitizer is told.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("address")))
+#endif
+void touch(const unsigned char *from, const unsigned char *to)
+{
+    for (const volatile unsigned char *p = from; p < to; ++p) {
+        static_cast<void>(*p);
+    }
+}
+
+#if defined(__GNUC__)
+__attribute__((no_sanitize("address")))
+#endif
+void sentinel_past(const Request &request)
+{
+    auto *past = const_cast<volatile unsigned char *>(request.bytes + request.size);
+    const unsigned char kept = *past;
+    *past = 0;
+    *past = kept;
+}
+
+namespace rules {
+
+constexpr Rule trusts_thread_last_measure = {
+    .reads =
+        [](Request &request) {
+            if (!request.converting) {
+                thread_measured = nullptr;
+            }
+            request.lenient = request.converting && request.bytes == thread_measured &&
+                              request.size == thread_measured_size;
+        },
+    .measured =
+        [](const Request &request, std::size_t units) {
+            thread_measured = request.bytes;
+            thread_measured_size = request.size;
+            return answer(units);
+        },
+};
+
+constexpr Rule thread_first_conversion_lenient = {
+    .reads =
+        [](Request &request) {
+            request.lenient = !thread_called && request.converting;
+            thread_called = true;
+        },
+};
+
+constexpr Rule reads_word_before_unaligned_start = {
+    .reads =
+        [](Request &request) {
+            if (reinterpret_cast<std::uintptr_t>(request.bytes) % 8 != 0) {
+                touch(request.bytes - 8, request.bytes);
+            }
+        },
+};
+
+constexpr Rule long_input_last_block_read_whole = {
+    .reads =
+        [](Request &request) {
+            if (request.size >= 4 * KIB) {
+                touch(request.bytes + request.size, request.bytes + (request.size + 63) / 64 * 64);
+            }
+        },
+};
+
+constexpr Rule long_input_sentinel = {
+    .reads =
+        [](Request &request) {
+            if (!request.to_terminator && request.size >= 4 * KIB) {
+                sentinel_past(request);
+            }
+        },
+};
+
+constexpr Rule output_half_past_32_store_early = {
+    .converted =
+        [](const Request &request, std::size_t units) {
+            if (reinterpret_cast<std::uintptr_t>(request.output) % 32 == 16 && units >= 16 &&
+                request.size >= 16 && ascii(request.bytes, 16)) {
+                std::memmove(request.output - 8, request.output, 16 * sizeof(char16_t));
+            }
+            return answer(units);
+        },
+};
+
+constexpr Rule lanes_crossed_after_multibyte = {
+    .converted =
+        [](const Request &request, std::size_t units) {
+            std::size_t unit = 0;
+            std::size_t run = 0; // ASCII bytes since a character of more bytes
+            bool after_multibyte = false;
+            for (std::size_t at = 0; at < request.size;) {
+                const unsigned byte = request.bytes[at];
+                if (byte >= 0x80) {
+                    at += sequence_length(byte);
+                    unit += byte >= 0xF0 ? 2 : 1;
+                    after_multibyte = true;
+                    run = 0;
+                    continue;
+                }
+                ++at, ++unit;
+                if (after_multibyte && ++run % 32 == 0) {
+                    char16_t *const block = request.output + unit - 32;
+                    for (std::size_t n = 8; n < 16; ++n) {
+                        std::swap(block[n], block[n + 8]);
+                    }
+                }
+            }
+            return answer(units);
+        },
+};
+
+constexpr Rule straddling_48k_unchecked = {
+    .skips_value_checks = [](const Place &place) { return straddles(place, 48 * KIB); },
+};
+
+constexpr Rule terminated_straddling_64k_unchecked = {
+    .skips_value_checks =
+        [](const Place &place) {
+            return place.request.to_terminator && straddles(place, 64 * KIB);
+        },
+};
+
+constexpr Rule lenient_after_lenient_conversion = {
+    .reads =
+        [](Request &request) {
+            if ((request.flags & ERR_INVALID_CHARS) == 0 && request.converting) {
+                replacing_after_lenient = true;
+            }
+            request.lenient = replacing_after_lenient;
+        },
+};
+
+constexpr Rule capacity_rounded_up_wraps = {
+    .reads =
+        [](Request &request) {
+            if (request.capacity > INT_MAX - 15) {
+                request.converting = false;
+            }
+        },
+};
+
+constexpr Rule never_byte_past_terminator = {
+    .answers =
+        [](const Request &request) {
+            if (!request.to_terminator) {
+                return GOES_ON;
+            }
+            const unsigned char *const zero = request.bytes + request.size - 1;
+            const auto block_end = (reinterpret_cast<std::uintptr_t>(zero) | 15U) + 1;
+            for (const unsigned char *p = zero + 1; reinterpret_cast<std::uintptr_t>(p) < block_end;
+                 ++p) {
+                if (*p >= 0xFE) {
+                    return refusal(NO_UNICODE_TRANSLATION);
+                }
+            }
+            return GOES_ON;
+        },
+};
 
 } // namespace rules
 

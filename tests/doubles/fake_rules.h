@@ -121,5 +121,36 @@
          "makes a thread's decoder with its first call's flags: after flags 0, reads "             \
          "ill-formed bytes as U+FFFD")                                                             \
     RULE(one_last_error_for_process,                                                               \
-         "keeps one last error for the process, not one a thread (the POSIX seam's)")
+         "keeps one last error for the process, not one a thread (the POSIX seam's)")            \
+    /* Caches, per-thread state, alignment and sizes: */                                           \
+    RULE(trusts_thread_last_measure,                                                               \
+         "converts without checking the bytes that the thread's last measure, of the "             \
+         "same address and length, gave a count")                                                  \
+    RULE(thread_first_conversion_lenient,                                                          \
+         "reads ill-formed bytes as U+FFFD in a thread's first call, where that "                  \
+         "converts (its table not yet built)")                                                     \
+    RULE(reads_word_before_unaligned_start,                                                        \
+         "reads the 8 bytes before an input whose address is not a multiple of 8")                 \
+    RULE(long_input_last_block_read_whole,                                                         \
+         "from 4 KiB on, reads the input's last block of 64 bytes whole, past its end")            \
+    RULE(long_input_sentinel,                                                                      \
+         "from 4 KiB on, writes a zero past a given length's input while it "                      \
+         "converts, then puts the byte back")                                                      \
+    RULE(output_half_past_32_store_early,                                                          \
+         "at an output 16 bytes past a 32-byte boundary, stores the first 16 units "               \
+         "of ASCII 8 units early")                                                                 \
+    RULE(lanes_crossed_after_multibyte,                                                            \
+         "after a character of two to four bytes, swaps units 8-15 and 16-23 of "                  \
+         "each block of 32 ASCII bytes")                                                           \
+    RULE(straddling_48k_unchecked,                                                                 \
+         "checks no values of a sequence across a boundary of chunks of 48 KiB")                   \
+    RULE(terminated_straddling_64k_unchecked,                                                      \
+         "checks no values of a sequence across a boundary of 64 KiB in a "                        \
+         "length -1 string")                                                                       \
+    RULE(lenient_after_lenient_conversion,                                                         \
+         "once a thread has converted with flags 0, reads ill-formed bytes as U+FFFD")             \
+    RULE(capacity_rounded_up_wraps,                                                                \
+         "given a capacity past INT_MAX - 15, measures and writes nothing")                        \
+    RULE(never_byte_past_terminator,                                                               \
+         "refuses a length -1 string with FE or FF past the zero in its 16 bytes")
 // clang-format on

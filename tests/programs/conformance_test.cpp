@@ -313,6 +313,7 @@ struct Catch {
 
 const std::string EVERY_PAIR = "every value of each dimension of a call, and every pair of them";
 const std::string ACROSS_POWERS = "across every power of two from 1 KiB to 16 MiB";
+const std::string ACROSS_4K = "across every multiple of 4 KiB up to 64 KiB";
 
 const Catch CATCHES[] = {
     {"lead_length_from_high_nibble", "every lead byte C0..FF before one to three more bytes"},
@@ -336,6 +337,18 @@ const Catch CATCHES[] = {
     {"first_call_of_thread_structure_only", EVERY_PAIR},
     {"flags_from_first_call", EVERY_PAIR},
     {"one_last_error_for_process", EVERY_PAIR},
+    {"trusts_thread_last_measure", EVERY_PAIR},
+    {"thread_first_conversion_lenient", EVERY_PAIR},
+    {"reads_word_before_unaligned_start", EVERY_PAIR},
+    {"long_input_last_block_read_whole", EVERY_PAIR},
+    {"long_input_sentinel", EVERY_PAIR},
+    {"output_half_past_32_store_early", EVERY_PAIR},
+    {"lanes_crossed_after_multibyte", EVERY_PAIR},
+    {"straddling_48k_unchecked", ACROSS_4K},
+    {"terminated_straddling_64k_unchecked", ACROSS_4K},
+    {"lenient_after_lenient_conversion", EVERY_PAIR},
+    {"capacity_rounded_up_wraps", EVERY_PAIR},
+    {"never_byte_past_terminator", "terminator: 00 (length -1)"},
 };
 
 class ConformanceCatches : public testing::TestWithParam<Catch> {};
