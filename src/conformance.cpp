@@ -316,8 +316,9 @@ struct Answer {
 // Where a call of Before::other_bytes_measured keeps the input's bytes while
 // letters take their place.
 unsigned char bytes_aside[conformance::MOST_MEASURED_AS_LETTERS];
-// Where the conversions before a judged call write.
-Utf16Unit units_aside[conformance::LENIENT_ROOM];
+// Where the conversions before a judged call write, with room past them for
+// what a faulty platform writes past their capacity.
+Utf16Unit units_aside[conformance::LENIENT_ROOM + conformance::ROOMY + GUARD];
 
 // Makes a call's steps, judging each judged one: judge(answer, as required).
 template <class Judge> struct CallMade {

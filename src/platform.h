@@ -140,10 +140,15 @@ using Utf16Unit = char16_t;
 using ArgumentUnit = char;
 #define PROGRAM_MAIN main
 
+// Releases what the layer keeps for the calling thread (its converter); made
+// as each thread that run_on_new_thread() runs ends.
+void release_thread_converter();
+
 inline void *start_thread(void *given)
 {
     const ThreadStart &start = *static_cast<ThreadStart *>(given);
     start.work(start.argument);
+    release_thread_converter();
     return nullptr;
 }
 

@@ -115,10 +115,12 @@ std::uint32_t convert(iconv_t decoder, const char *input, std::size_t input_size
 
 // One converter a thread, opened at its first call and reset at each later one:
 // opening costs more than converting most texts. It lives as long as its
-// thread, and the process's end reclaims it: the programs have one thread.
-// Plain thread-local data costs the probe nothing; closing it as a thread ends
-// (a destructor, a POSIX key) would bind more imports or load the C++ runtime
-// library, either costing the probe more than the conversion it makes.
+// thread: the threads that the programs start release it as they end
+// (release_thread_converter), and the process's end reclaims the main
+// thread's. Plain thread-local data costs the probe nothing; closing it by
+// itself as a thread ends (a destructor, a POSIX key) would bind more imports
+// or load the C++ runtime library, either costing the probe more than the
+// conversion it makes.
 thread_local iconv_t thread_decoder = nullptr;
 
 const iconv_t NO_DECODER = reinterpret_cast<iconv_t>(-1);
@@ -165,6 +167,14 @@ extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, 
     }
     // Only a string of 2 GiB or more, measured up to its terminator, can reach past INT_MAX.
     return units <= INT_MAX ? static_cast<int>(units) : refuse(ERROR_INSUFFICIENT_BUFFER);
+}
+
+void release_thread_converter()
+{
+    if (thread_decoder != nullptr && thread_decoder != NO_DECODER) {
+        iconv_close(thread_decoder);
+    }
+    thread_decoder = nullptr;
 }
 
 extern "C" std::uint32_t GetLastError()

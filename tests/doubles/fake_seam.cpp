@@ -71,4 +71,7 @@ PlatformDescription describe_platform()
     return {"a test double of the platform", "tests/doubles"};
 }
 
+// The fake keeps nothing a thread must give back.
+void release_thread_converter() {}
+
 #endif
