@@ -44,7 +44,7 @@ enum class Room : unsigned char {
     more_4096,
     one_a_byte,
     huge,    // 2^30 units, far past any input: the buffer holds what may be written
-    int_max, // INT_MAX units, likewise
+    int_max, // INT_MAX units, likewise, where the address space holds them
     given,   // the call's own capacity (a named case's, too small)
 };
 
@@ -135,7 +135,9 @@ inline std::size_t capacity_of(Room room, const Input &input, const utf8::Readin
     case Room::huge:
         return HUGE_CAPACITY;
     case Room::int_max:
-        return INT_MAX;
+        // A 32-bit process cannot hold INT_MAX units past any output: there
+        // the most it can, 2^30.
+        return sizeof(void *) >= 8 ? INT_MAX : HUGE_CAPACITY;
     case Room::given:
         return given;
     }
