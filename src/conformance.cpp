@@ -73,13 +73,23 @@ struct Note {
 };
 
 // Where the report goes: a stream, whose first failed write it remembers with
-// its errno, or a note. The output goes through fwrite alone: in C++ MinGW-w64
-// replaces msvcrt's printf with its own, which would add 30 KiB and a dozen
-// imports to the .exe.
+// its errno, or a note. What is put is kept until it fills the sink's buffer
+// or is flushed, then written whole (src/platform.h: a full non-blocking
+// descriptor is waited on). The output goes through fwrite alone on Windows: in
+// C++ MinGW-w64 replaces msvcrt's printf with its own, which would add 30 KiB
+// and a dozen imports to the .exe.
 class Sink {
 public:
     explicit Sink(std::FILE *stream) : stream_(stream) {}
     explicit Sink(Note &note) : note_(&note) {}
+    Sink(const Sink &) = delete;
+    Sink &operator=(const Sink &) = delete;
+    ~Sink()
+    {
+        if (note_ == nullptr) {
+            flush();
+        }
+    }
 
     void put(std::string_view text)
     {
@@ -87,28 +97,35 @@ public:
             const std::size_t room = sizeof note_->text - note_->size;
             std::memcpy(note_->text + note_->size, text.data(), std::min(room, text.size()));
             note_->size += std::min(room, text.size());
-        } else if (error_ == 0 &&
-                   std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) {
-            failed();
+            return;
+        }
+        if (pending_ + text.size() > sizeof buffer_) {
+            flush();
+        }
+        if (error_ == 0 && text.size() > sizeof buffer_) {
+            error_ = write_whole(stream_, text.data(), text.size());
+        } else if (error_ == 0) {
+            std::memcpy(buffer_ + pending_, text.data(), text.size());
+            pending_ += text.size();
         }
     }
-    // Writes out what the stream holds; false where anything written to it was lost.
+    // Writes out what the sink holds; false where anything put in it was lost.
     bool flush()
     {
-        if (error_ == 0 && (std::fflush(stream_) != 0 || std::ferror(stream_) != 0)) {
-            failed();
+        if (error_ == 0 && pending_ != 0) {
+            error_ = write_whole(stream_, buffer_, pending_);
         }
+        pending_ = 0;
         return error_ == 0;
     }
-    bool lost() const { return error_ != 0; }
     int error() const { return error_; }
 
 private:
-    void failed() { error_ = errno != 0 ? errno : EIO; }
-
     std::FILE *stream_ = nullptr;
     Note *note_ = nullptr;
     int error_ = 0;
+    char buffer_[4096];
+    std::size_t pending_ = 0;
 };
 
 // Written by hand, as the seed is read: <charconv>'s 64-bit forms would add
@@ -215,7 +232,10 @@ struct Tally {
     bool answered_any = false;
     std::uint32_t first_unanswered = 0;
     std::size_t without_memory = 0;
-    std::size_t without_threads = 0; // calls that could not be asked on the thread they need
+    // Calls not made, since the thread they need could not be had; once one
+    // could not, no other is tried, so that the count is the same every run.
+    std::size_t without_threads = 0;
+    bool threads_refused = false;
 };
 Tally tally;
 
@@ -225,6 +245,13 @@ Tally tally;
 Utf16Unit *aligned_output = nullptr;
 Utf16Unit *output = nullptr;
 std::size_t output_room = 0; // the capacity, or for a huge one what may be written
+
+// Runs work(argument) on a thread of its own, where one can be had.
+bool have_thread_run(void (*work)(void *), void *argument)
+{
+    tally.threads_refused = tally.threads_refused || !run_on_new_thread(work, argument);
+    return !tally.threads_refused;
+}
 
 // One step's call of the platform's function, and its last error where it
 // answered 0: read at once, or after another thread's call where the step
@@ -236,7 +263,7 @@ Reply call(const conformance::Step &step, Utf16Unit *into, bool other_thread_nex
     const int result =
         MultiByteToWideChar(CP_UTF8, step.flags, reinterpret_cast<const char *>(step.bytes),
                             step.length, into, static_cast<int>(step.capacity));
-    if (other_thread_next && !run_on_new_thread(
+    if (other_thread_next && !have_thread_run(
                                  [](void *) {
                                      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
                                                          conformance::OTHER_THREAD.data(), 0,
@@ -377,9 +404,10 @@ void make_call(const conformance::Call &call, const utf8::Reading &required, Jud
 {
     CallMade<Judge> made{call, required, judge};
     if (call.thread == conformance::Thread::fresh) {
-        if (!run_on_new_thread([](void *given) { (*static_cast<CallMade<Judge> *>(given))(); },
-                               &made)) {
-            ++tally.without_threads;
+        if (!have_thread_run([](void *given) { (*static_cast<CallMade<Judge> *>(given))(); },
+                             &made)) {
+            conformance::for_each_step(call, required,
+                                       [](const conformance::Step &) { ++tally.without_threads; });
         }
     } else {
         made();
@@ -512,10 +540,22 @@ void put_subject(Sink &out, const Case &c, const Input &input)
 
 // The TAP 13 diagnostic under a named case's "not ok" line, as YAML: what the
 // platform answered, and what Unicode requires.
-void put_case_diagnostic(Sink &out, const utf8::Reading &required, std::size_t capacity,
-                         const Reply &measured, const Reply &converted)
+// In a line's diagnostic: its calls that were not made, where any were.
+void put_not_made(Sink &report, std::size_t not_made)
 {
-    out.put("  ---\n  measured: ");
+    if (not_made != 0) {
+        report.put("  calls not made: ");
+        put_decimal(report, not_made);
+        report.put(", for no thread could be had\n");
+    }
+}
+
+void put_case_diagnostic(Sink &out, const utf8::Reading &required, std::size_t capacity,
+                         const Reply &measured, const Reply &converted, std::size_t not_made)
+{
+    out.put("  ---\n");
+    put_not_made(out, not_made);
+    out.put("  measured: ");
     put_reply(out, measured);
     out.put("\n  capacity: ");
     put_units(out, capacity);
@@ -719,10 +759,12 @@ void put_help(Sink &out)
             "  --version  show the survey's name and version and exit\n"
             "Exit status:\n"
             "  0  every answer as Unicode requires, and the whole report written\n"
-            "  1  an answer not as Unicode requires\n"
+            "  1  an answer not as Unicode requires, or a read past an input (Bail out!)\n"
             "  2  a command line it does not take\n"
-            "  3  the survey could not run whole, or its report could not be written whole\n"
-            "The manual page strict-utf8-conformance(1) says more.\n");
+            "  3  the survey could not run whole (no call answered at all, calls not made\n"
+            "     for want of a thread, memory that could not be had), or its report could\n"
+            "     not be written whole; a line on standard error says which\n");
+    out.put(READ_MORE);
 }
 
 void put_part(Sink &out, std::string_view text)
@@ -742,39 +784,61 @@ template <class... Parts> void complain(Sink &errors, const Parts &...parts)
     errors.put(": ");
     (put_part(errors, parts), ...);
     errors.put("\n");
+    errors.flush();
 }
 
-// An argument as typed. The survey takes ASCII alone: on Windows the wide
-// command line is read, since the ANSI one maps letters past ASCII to look-alikes
-// (a full-width hyphen to '-', a full-width digit to a digit).
+// An argument as typed, and as a message shows it. The survey takes ASCII
+// alone: on Windows the wide command line is read, since the ANSI one maps
+// letters past ASCII to look-alikes (a full-width hyphen to '-', a full-width
+// digit to a digit).
 struct Argument {
-    char text[64] = {};
+    static constexpr std::size_t LONGEST = 64;
+    char text[LONGEST] = {};
     std::size_t size = 0;
     bool ascii = true;
     bool too_long = false;
+    // Its first LONGEST units, each that is not printable ASCII escaped (\n,
+    // \xHH, or on Windows past ASCII \uHHHH), so that a message stays one line
+    // and puts no control character on a terminal; "..." where it is longer.
+    Note shown;
     std::string_view view() const { return {text, size}; }
+    std::string_view as_shown() const { return {shown.text, shown.size}; }
 };
 
 Argument argument_of(const ArgumentUnit *given)
 {
     Argument argument;
-    for (; *given != 0; ++given) {
-        const auto unit = static_cast<std::make_unsigned_t<ArgumentUnit>>(*given);
-        if (unit > 0x7F) {
-            argument.ascii = false;
-        } else if (argument.size == sizeof argument.text) {
+    Sink shown(argument.shown);
+    for (std::size_t count = 0; given[count] != 0; ++count) {
+        if (count == Argument::LONGEST) {
             argument.too_long = true;
-        } else {
+            shown.put("...");
+            break;
+        }
+        const auto unit = static_cast<std::make_unsigned_t<ArgumentUnit>>(given[count]);
+        argument.ascii = argument.ascii && unit <= 0x7F;
+        if (unit <= 0x7F) {
             argument.text[argument.size++] = static_cast<char>(unit);
+        }
+        if (unit == '\n' || unit == '\t' || unit == '\r' || unit == '\\') {
+            shown.put(unit == '\n' ? "\\n" : unit == '\t' ? "\\t" : unit == '\r' ? "\\r" : "\\\\");
+        } else if (unit >= 0x20 && unit < 0x7F) {
+            const char printable = static_cast<char>(unit);
+            shown.put({&printable, 1});
+        } else if (sizeof(ArgumentUnit) > 1 && unit > 0x7F) {
+            shown.put("\\u");
+            put_hex(shown, unit, 4);
+        } else {
+            shown.put("\\x");
+            put_hex(shown, unit, 2);
         }
     }
     return argument;
 }
 
-constexpr std::string_view NOT_ASCII = "an argument is not ASCII: the survey takes only the "
-                                       "ASCII options --seed, --help and --version, and a "
-                                       "decimal seed";
-constexpr std::string_view TOO_LONG = "an argument is longer than any option or seed";
+constexpr std::string_view NOT_ASCII = ": not ASCII: the survey takes only the ASCII options "
+                                       "--seed, --help and --version, and a decimal seed";
+constexpr std::string_view TOO_LONG = ": longer than any option or seed";
 
 // Not string_view's starts_with or substr, whose check of the position would
 // bring in the C++ library's exceptions.
@@ -794,19 +858,20 @@ Asked read_command_line(int argc, const ArgumentUnit *const *argv, unsigned long
     for (int n = 1; n < argc; ++n) {
         const Argument argument = argument_of(argv[n]);
         const std::string_view text = argument.view();
+        const std::string_view shown = argument.as_shown();
         if (!argument.ascii) {
-            complain(errors, NOT_ASCII);
+            complain(errors, shown, NOT_ASCII);
         } else if (argument.too_long) {
-            complain(errors, TOO_LONG);
+            complain(errors, shown, TOO_LONG);
         } else if ((text == "--help" || text == "--version") && argc == 2) {
             return text == "--help" ? Asked::help : Asked::version;
         } else if (text == "--help" || text == "--version") {
             complain(errors, text, " takes no other argument");
         } else if (begins_with(text, "--seed=")) {
-            const std::string_view given(text.data() + 7, text.size() - 7);
-            complain(errors, text, ": the seed is an argument of its own, as in --seed ", given);
+            const std::string_view given(shown.data() + 7, shown.size() - 7);
+            complain(errors, shown, ": the seed is an argument of its own, as in --seed ", given);
         } else if (text != "--seed") {
-            complain(errors, text,
+            complain(errors, shown,
                      begins_with(text, "-") ? ": no such option (--help lists them)"
                                             : ": the survey takes no operand");
         } else if (seed_given) {
@@ -816,14 +881,15 @@ Asked read_command_line(int argc, const ArgumentUnit *const *argv, unsigned long
         } else {
             const Argument number = argument_of(argv[n]);
             const std::string_view digits = number.view();
+            const std::string_view shown_digits = number.as_shown();
             seed_given = true;
             if (!number.ascii) {
-                complain(errors, NOT_ASCII);
+                complain(errors, "--seed ", shown_digits, NOT_ASCII);
             } else if (number.too_long) {
-                complain(errors, TOO_LONG);
+                complain(errors, "--seed ", shown_digits, TOO_LONG);
             } else if (digits.empty() ||
                        digits.find_first_not_of("0123456789") != std::string_view::npos) {
-                complain(errors, "--seed ", digits,
+                complain(errors, "--seed ", shown_digits,
                          ": the seed is a decimal number, written in the digits 0 to 9");
             } else if (!read_decimal(digits, seed)) {
                 complain(errors, "--seed ", digits, ": the seed is at most 18446744073709551615");
@@ -886,14 +952,19 @@ bool ask_case(Sink &report, const Case &c, const conformance::Arena &arena, std:
         answers[answer.capacity == 0 ? 0 : 1] = answer;
         ok = ok && as_required;
     };
+    const std::size_t made_before = tally.without_threads;
     make_call(call, required, judge);
+    // A line whose calls were not all made is no pass, whatever those made answered.
+    const std::size_t not_made = tally.without_threads - made_before;
+    ok = ok && not_made == 0;
     report.put(ok ? "ok " : "not ok ");
     put_decimal(report, number);
     report.put(" - ");
     put_subject(report, c, call.input);
     report.put("\n");
     if (!ok) {
-        put_case_diagnostic(report, required, call.given, answers[0].reply, answers[1].reply);
+        put_case_diagnostic(report, required, call.given, answers[0].reply, answers[1].reply,
+                            not_made);
     }
     return ok;
 }
@@ -905,24 +976,31 @@ bool ask_family(Sink &report, const conformance::Family &family, const conforman
     Survey survey;
     survey.family = &family;
     survey.seed = seed;
+    const std::size_t made_before = tally.without_threads;
     family.generate(family, arena, seed, survey);
-    report.put(survey.wrong == 0 ? "ok " : "not ok ");
+    const std::size_t not_made = tally.without_threads - made_before;
+    const bool ok = survey.wrong == 0 && not_made == 0;
+    report.put(ok ? "ok " : "not ok ");
     put_decimal(report, number);
     report.put(" - ");
     put_family(report, family, seed);
     report.put("\n");
-    if (survey.wrong != 0) {
+    if (!ok) {
         report.put("  ---\n  inputs: ");
         put_decimal(report, survey.asked);
         report.put(" asked, ");
         put_decimal(report, survey.wrong);
-        report.put(" not as required\n  first:\n");
+        report.put(" not as required\n");
+        put_not_made(report, not_made);
+        if (survey.wrong != 0) {
+            report.put("  first:\n");
+        }
         for (std::size_t n = 0; n < std::min(survey.wrong, Survey::SHOWN); ++n) {
             report.put({survey.notes[n].text, survey.notes[n].size});
         }
         report.put("  ...\n");
     }
-    return survey.wrong == 0;
+    return ok;
 }
 
 // What a person reading a CI log wants first: how many lines are not ok, and
@@ -942,14 +1020,41 @@ void put_summary(Sink &report, std::size_t not_ok, std::size_t lines)
         report.put("; no call was answered: the platform could not be asked, ");
         put_error(report, tally.first_unanswered);
     }
+    if (tally.without_threads != 0) {
+        report.put("; ");
+        put_decimal(report, tally.without_threads);
+        report.put(tally.without_threads == 1 ? " call" : " calls");
+        report.put(" not made: no thread could be had");
+    }
     report.put("\n");
+}
+
+// Whether what was put out was written whole; where it was not, a line on
+// standard error says why.
+bool written_whole(Sink &out, Sink &errors, std::string_view what)
+{
+    if (out.flush()) {
+        return true;
+    }
+    const char *const reason = std::strerror(out.error());
+    if (out.error() == EPIPE) {
+        complain(errors, what, " could not be written whole: its reader went away (", reason, ")");
+    } else {
+        complain(errors, what, " could not be written whole: ", reason);
+    }
+    return false;
 }
 
 // The verdict holds only for a whole report of a whole survey: else 3, and why.
 int status_of(Sink &report, Sink &errors, std::size_t not_ok)
 {
-    if (!report.flush()) {
-        complain(errors, "the report could not be written whole: ", std::strerror(report.error()));
+    if (!written_whole(report, errors, "the report")) {
+        return NOT_WHOLE;
+    }
+    if (!tally.answered_any) {
+        const std::string_view name = error_name(tally.first_unanswered);
+        complain(errors, "no call was answered: the platform could not be asked: error ",
+                 tally.first_unanswered, name.empty() ? "" : " (", name, name.empty() ? "" : ")");
         return NOT_WHOLE;
     }
     if (tally.without_threads != 0) {
@@ -979,18 +1084,19 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
         return COMMAND_LINE_REFUSED;
     case Asked::help:
         put_help(report);
-        return report.flush() ? AS_REQUIRED : NOT_WHOLE;
+        return written_whole(report, errors, "the help") ? AS_REQUIRED : NOT_WHOLE;
     case Asked::version:
         report.put(PROGRAM);
         report.put(" " STRICT_UTF8_PROBE_VERSION "\n");
-        return report.flush() ? AS_REQUIRED : NOT_WHOLE;
+        return written_whole(report, errors, "the version") ? AS_REQUIRED : NOT_WHOLE;
     case Asked::survey:
         break;
     }
     void *const memory = have_memory();
     if (memory == nullptr) {
-        complain(errors, "the survey needs ", MEMORY_NEEDED / conformance::MIB + 1,
-                 " MiB of memory, which could not be had");
+        complain(errors, "the survey's inputs and answers need ",
+                 MEMORY_NEEDED / conformance::MIB + 1,
+                 " MiB of memory beside the program's own, which could not be had");
         return NOT_WHOLE;
     }
     // The page after the arena cannot be read while the survey asks: a read
@@ -999,6 +1105,7 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
     violation_line = ANY_VIOLATION.data();
     violation_line_size = ANY_VIOLATION.size();
     end_on_access_violation(NOT_AS_REQUIRED);
+    fail_when_interrupted();
     if (!set_readable(arena.unreadable_page(), conformance::PAGE, false)) {
         complain(errors, "no page could be made unreadable: the survey could not run whole");
         return NOT_WHOLE;

@@ -30,8 +30,13 @@ inline int violation_status = 0;
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cerrno>
+
 // What MultiByteToWideChar writes: one UTF-16 unit.
 using Utf16Unit = WCHAR;
+
+// Where the survey's --help sends its reader: what the zip holds beside it.
+inline constexpr char READ_MORE[] = "README.txt, beside the program, says more.\n";
 
 // A program that reads its command line reads it as typed, in UTF-16: its
 // entry is wmain, which MinGW-w64's start-up (-municode) calls with what
@@ -85,6 +90,38 @@ inline bool run_on_new_thread(void (*work)(void *), void *argument)
     return true;
 }
 
+// Writes size bytes to a standard stream and flushes it: 0, or the errno of
+// the failure. msvcrt calls a pipe whose reader went away EINVAL; it is EPIPE
+// here, as elsewhere (Windows says 109 or 232 of it, Wine 233).
+inline int write_whole(std::FILE *stream, const char *bytes, std::size_t size)
+{
+    errno = 0;
+    SetLastError(0);
+    if (std::fwrite(bytes, 1, size, stream) == size && std::fflush(stream) == 0) {
+        return 0;
+    }
+    const DWORD why = GetLastError();
+    if (why == ERROR_BROKEN_PIPE || why == ERROR_NO_DATA || why == ERROR_PIPE_NOT_CONNECTED) {
+        return EPIPE;
+    }
+    return errno != 0 ? errno : EIO;
+}
+
+inline BOOL WINAPI on_interrupt(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+        return FALSE;
+    }
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+// From here on, Ctrl+C or Ctrl+Break ends the process with STATUS_CONTROL_C_EXIT,
+// as Windows' own handler does, whatever the console (Wine's ends it with 0).
+inline void fail_when_interrupted()
+{
+    SetConsoleCtrlHandler(on_interrupt, TRUE);
+}
+
 // Makes whole pages readable and writable again, or unreadable.
 inline bool set_readable(void *pages, std::size_t size, bool readable)
 {
@@ -115,11 +152,14 @@ inline void end_on_access_violation(int status)
 
 #else
 
+#include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 
 // Elsewhere the programs ask the platform's own converter through a layer of
 // ours (src/posix/), under the Windows names, values and contract.
@@ -135,6 +175,9 @@ inline constexpr std::uint32_t ERROR_NO_UNICODE_TRANSLATION = 1113;
 
 // What MultiByteToWideChar writes: one UTF-16 unit.
 using Utf16Unit = char16_t;
+
+// Where the survey's --help sends its reader.
+inline constexpr char READ_MORE[] = "The manual page strict-utf8-conformance(1) says more.\n";
 
 // A program's command line, as the system gives it.
 using ArgumentUnit = char;
@@ -152,18 +195,67 @@ inline void *start_thread(void *given)
     return nullptr;
 }
 
+// The stack of a thread of run_on_new_thread(): what one call of the platform
+// needs, with room to spare, so that the memory the programs need under a
+// limit on their address space does not depend on the default (RLIMIT_STACK).
+inline constexpr std::size_t THREAD_STACK = 256 * 1024;
+
 // Runs work(argument) on a thread of its own and waits for it to end; false
-// where no thread could be had.
+// where no thread could be had. A thread that was joined can still count
+// against RLIMIT_NPROC for a moment: a start refused for that (EAGAIN) is
+// tried again for up to a second, so that the same limit gives the same answer.
 inline bool run_on_new_thread(void (*work)(void *), void *argument)
 {
     ThreadStart start = {work, argument};
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        return false;
+    }
+    pthread_attr_setstacksize(&attributes, THREAD_STACK);
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, start_thread, &start) != 0) {
+    int refused = 0;
+    for (int tries = 0; tries < 1000; ++tries) {
+        refused = pthread_create(&thread, &attributes, start_thread, &start);
+        if (refused != EAGAIN) {
+            break;
+        }
+        const timespec a_millisecond = {0, 1000 * 1000};
+        nanosleep(&a_millisecond, nullptr);
+    }
+    pthread_attr_destroy(&attributes);
+    if (refused != 0) {
         return false;
     }
     pthread_join(thread, nullptr);
     return true;
 }
+
+// Writes size bytes to a standard stream, past what its buffer holds: 0, or
+// the errno of the failure. A non-blocking descriptor (as some CI runners
+// hand their children) that is full is waited on, not taken as a failure.
+inline int write_whole(std::FILE *stream, const char *bytes, std::size_t size)
+{
+    if (std::fflush(stream) != 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    const int descriptor = fileno(stream);
+    while (size > 0) {
+        const ssize_t written = write(descriptor, bytes, size);
+        if (written >= 0) {
+            bytes += written;
+            size -= static_cast<std::size_t>(written);
+        } else if (errno == EAGAIN) { // EWOULDBLOCK too, on every system the layer serves
+            pollfd writable = {descriptor, POLLOUT, 0};
+            poll(&writable, 1, -1);
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+// An interrupt ends the process by its signal, a failing status already.
+inline void fail_when_interrupted() {}
 
 // Converts input_length bytes of code_page text (any negative length: up to and
 // including the first zero byte) to UTF-16. Writes at most output_capacity

@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -225,9 +226,11 @@ Streams prepare(const Surroundings &surroundings)
         streams.output.reset(ends[0]);
         break;
     }
-    case Output::full_non_blocking_pipe: {
+    case Output::full_non_blocking_pipe:
+    case Output::slow_non_blocking_pipe: {
         Pipe pipe = make_pipe();
         streams.output_filler = fill_pipe(pipe.write_end.get());
+        checked(fcntl(pipe.read_end.get(), F_SETFL, O_NONBLOCK), "fcntl");
         streams.output = std::move(pipe.write_end);
         streams.output_read_back = std::move(pipe.read_end);
         break;
@@ -277,6 +280,17 @@ Streams prepare(const Surroundings &surroundings)
         const rlimit memory{surroundings.memory_limit, surroundings.memory_limit};
         setrlimit(RLIMIT_AS, &memory);
     }
+    if (surroundings.process_limit != 0) {
+        if (geteuid() == 0) {
+            // A user no other process has, the driver's process ID above 100000.
+            const auto user = static_cast<uid_t>(100000 + getppid());
+            if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) {
+                _exit(126);
+            }
+        }
+        const rlimit processes{surroundings.process_limit, surroundings.process_limit};
+        setrlimit(RLIMIT_NPROC, &processes);
+    }
     execve(argv[0], argv, envp);
     _exit(127);
 }
@@ -310,8 +324,11 @@ Outcome run_child(const std::vector<std::string> &command, const Surroundings &s
     // A pipe or terminal is read while the child runs, so that it never fills.
     const bool read_while_running =
         surroundings.output == Output::pipe || surroundings.output == Output::terminal;
+    const bool slow = surroundings.output == Output::slow_non_blocking_pipe;
+    bool interrupted = false;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + TIME_LIMIT;
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + TIME_LIMIT;
     while (checked(waitpid(child, &status, WNOHANG), "waitpid") == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
@@ -319,7 +336,21 @@ Outcome run_child(const std::vector<std::string> &command, const Surroundings &s
             outcome.timed_out = true;
             break;
         }
-        if (read_while_running) {
+        if (surroundings.interrupted && !interrupted && !outcome.output.empty()) {
+            kill(child, SIGINT);
+            interrupted = true;
+        }
+        if (slow) {
+            // A page every 20 ms, from 200 ms on: the child meets a full pipe many times.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(200)) {
+                char page[4096];
+                const ssize_t count = read(streams.output_read_back.get(), page, sizeof page);
+                if (count > 0) {
+                    outcome.output.append(page, static_cast<std::size_t>(count));
+                }
+            }
+        } else if (read_while_running) {
             pollfd ready = {streams.output_read_back.get(), POLLIN, 0};
             poll(&ready, 1, 2);
             read_available(ready.fd, outcome.output);
@@ -337,6 +368,7 @@ Outcome run_child(const std::vector<std::string> &command, const Surroundings &s
         read_available(streams.output_read_back.get(), outcome.output);
         break;
     case Output::full_non_blocking_pipe:
+    case Output::slow_non_blocking_pipe:
         read_available(streams.output_read_back.get(), outcome.output);
         outcome.output = outcome.output.substr(streams.output_filler);
         break;

@@ -20,6 +20,8 @@ enum class Output {
     socket_without_peer,    // the same on a socket
     file_over_size_limit,   // RLIMIT_FSIZE 0: EFBIG, and SIGXFSZ unless ignored
     full_non_blocking_pipe, // EAGAIN
+    slow_non_blocking_pipe, // EAGAIN until the reader, which starts late and reads a little at a
+                            // time, makes room
     terminal,               // a pseudo-terminal, raw, so that bytes pass as written
     hung_up_terminal,       // one whose other side is gone: EIO
 };
@@ -33,6 +35,12 @@ struct Surroundings {
     Input input = Input::null_device;
     Output output = Output::pipe;
     unsigned long memory_limit = 0; // RLIMIT_AS in bytes; 0: none
+    // RLIMIT_NPROC; 0: none. A driver run as root, whom the limit does not
+    // bind, runs the child as a user of its own, which must be able to read
+    // and run the program.
+    unsigned long process_limit = 0;
+    // SIGINT once the child has written something, as Ctrl+C at a console sends it.
+    bool interrupted = false;
 };
 
 struct Outcome {

@@ -4,7 +4,10 @@
 #include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -577,12 +580,14 @@ struct CommandLine {
     std::vector<std::string> arguments;
     int status;
     std::string first_line; // on standard output for status 0, else on standard error
+    // Where Windows, which reads the command line in UTF-16, shows it otherwise.
+    std::string first_line_on_windows = "";
 };
 
 const std::string USAGE = "usage: strict-utf8-conformance [--seed N]";
-const std::string NOT_ASCII = "strict-utf8-conformance: an argument is not ASCII: the survey takes "
-                              "only the ASCII options --seed, --help and --version, and a decimal "
-                              "seed";
+const std::string NOT_ASCII = ": not ASCII: the survey takes only the ASCII options --seed, "
+                              "--help and --version, and a decimal seed";
+const std::string SAID = "strict-utf8-conformance: ";
 
 // clang-format off
 const CommandLine COMMAND_LINES[] = {
@@ -613,10 +618,26 @@ const CommandLine COMMAND_LINES[] = {
     {"unknown_option", {"-v"}, 2, "strict-utf8-conformance: -v: no such option (--help lists them)"},
     {"operand", {"file"}, 2, "strict-utf8-conformance: file: the survey takes no operand"},
     // Letters past ASCII that look like ASCII ones, which an ANSI command line
-    // on Windows maps to them: the survey must refuse them as typed.
-    {"full_width_option", {"\uFF0D\uFF0D\uFF53\uFF45\uFF45\uFF44", "\uFF15"}, 2, NOT_ASCII},
-    {"unicode_hyphens", {"\u2010\u2010seed", "12"}, 2, NOT_ASCII},
-    {"full_width_digits", {"--seed", "\uFF11\uFF12"}, 2, NOT_ASCII},
+    // on Windows maps to them: the survey must refuse them as typed, and name them.
+    {"full_width_option", {"\uFF0D\uFF0D\uFF53\uFF45\uFF45\uFF44", "\uFF15"}, 2,
+     SAID + "\\xEF\\xBC\\x8D\\xEF\\xBC\\x8D\\xEF\\xBD\\x93\\xEF\\xBD\\x85\\xEF\\xBD\\x85\\xEF\\xBD\\x84" + NOT_ASCII,
+     SAID + "\\uFF0D\\uFF0D\\uFF53\\uFF45\\uFF45\\uFF44" + NOT_ASCII},
+    {"unicode_hyphens", {"\u2010\u2010seed", "12"}, 2,
+     SAID + "\\xE2\\x80\\x90\\xE2\\x80\\x90seed" + NOT_ASCII, SAID + "\\u2010\\u2010seed" + NOT_ASCII},
+    {"full_width_digits", {"--seed", "\uFF11\uFF12"}, 2,
+     SAID + "--seed \\xEF\\xBC\\x91\\xEF\\xBC\\x92" + NOT_ASCII, SAID + "--seed \\uFF11\\uFF12" + NOT_ASCII},
+    {"latin_letter", {"--s\u00E9ed"}, 2, SAID + "--s\\xC3\\xA9ed" + NOT_ASCII,
+     SAID + "--s\\u00E9ed" + NOT_ASCII},
+    // What a message shows stays one line, and puts no control character on a terminal.
+    {"newline_in_option", {"--seed\n--help"}, 2,
+     "strict-utf8-conformance: --seed\\n--help: no such option (--help lists them)"},
+    {"escape_in_operand", {"\x1B[2J\tx\\"}, 2,
+     "strict-utf8-conformance: \\x1B[2J\\tx\\\\: the survey takes no operand"},
+    {"escape_in_seed", {"--seed", "1\x1B[0m"}, 2,
+     "strict-utf8-conformance: --seed 1\\x1B[0m: the seed is a decimal number, written in the "
+     "digits 0 to 9"},
+    {"too_long", {"--" + std::string(70, 'x')}, 2,
+     SAID + "--" + std::string(62, 'x') + "...: longer than any option or seed"},
 };
 // clang-format on
 
@@ -637,7 +658,9 @@ TEST_P(ConformanceCommandLine, TakesTheSeedAloneAndSaysWhatIsWrongOtherwise)
     const std::vector<std::string> said =
         lines_of(command_line.status == 0 ? outcome.output : outcome.error);
     ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said[0], command_line.first_line);
+    EXPECT_EQ(said[0], !setup.emulator.empty() && !command_line.first_line_on_windows.empty()
+                           ? command_line.first_line_on_windows
+                           : command_line.first_line);
     if (command_line.status != 0) {
         ASSERT_GE(said.size(), 2U);
         EXPECT_EQ(said[1], USAGE);
@@ -654,12 +677,15 @@ TEST(Conformance, HelpListsTheExitStatusesAndNamesTheManualPage)
 
     const std::string help = run_conformance(setup.conformance_fake, surroundings).output;
 
+    // On Windows, where no manual page is installed, what the zip holds.
+    const char *const more = setup.emulator.empty() ? "The manual page strict-utf8-conformance(1)"
+                                                    : "README.txt, beside the program";
     for (const char *expected :
          {"  0  every answer as Unicode requires, and the whole report written",
-          "  1  an answer not as Unicode requires", "  2  a command line it does not take",
-          "  3  the survey could not run whole, or its report could not be "
-          "written whole",
-          "strict-utf8-conformance(1)"}) {
+          "  1  an answer not as Unicode requires, or a read past an input (Bail out!)",
+          "  2  a command line it does not take",
+          "  3  the survey could not run whole (no call answered at all, calls not made",
+          "     not be written whole; a line on standard error says which", more}) {
         EXPECT_NE(help.find(expected), std::string::npos) << expected << "\n" << help;
     }
 }
@@ -698,7 +724,7 @@ TEST(Conformance, LenientConverterConfigurationGivesNotOkAndTheProbeSaysNg)
 
 // tests/fixtures/broken-gconv makes UTF-8 an alias of a charset that does not exist: the
 // platform cannot be asked at all. That is no refusal: the probe says NG and
-// why, and the survey says that no call was answered.
+// why, and the survey that no call was answered, and that it could not run whole.
 TEST(Conformance, ConverterThatCannotBeOpenedIsNotAnsweredAndTheProbeSaysNg)
 {
     ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
@@ -723,7 +749,9 @@ TEST(Conformance, ConverterThatCannotBeOpenedIsNotAnsweredAndTheProbeSaysNg)
               "# " + std::to_string(LINE_COUNT) + " of " + std::to_string(LINE_COUNT) +
                   " lines not ok; no call was answered: the platform could not be asked, error 87 "
                   "ERROR_INVALID_PARAMETER");
-    EXPECT_EQ(survey.exit_status, 1);
+    EXPECT_EQ(survey.error, line("strict-utf8-conformance: no call was answered: the platform "
+                                 "could not be asked: error 87 (ERROR_INVALID_PARAMETER)"));
+    EXPECT_EQ(survey.exit_status, 3);
     EXPECT_EQ(probe.output, line("NG"));
     EXPECT_EQ(probe.error, line("strict-utf8-probe: the platform could not be asked: error 87 "
                                 "(ERROR_INVALID_PARAMETER)"));
@@ -736,14 +764,16 @@ struct Surrounding {
     const char *reason; // strerror's, after "could not be written whole: "
 };
 
+const char *const READER_GONE = "its reader went away (Broken pipe)";
+
 // Where the report cannot be written whole, no verdict holds: status 3, and
 // a line on standard error saying so, whatever the answers.
 const Surrounding SURROUNDINGS[] = {
     {"stdout_closed", Output::closed, "Bad file descriptor"},
     {"stdout_read_only", Output::read_only_file, "Bad file descriptor"},
     {"stdout_full_device", Output::full_device, "No space left on device"},
-    {"stdout_pipe_without_reader", Output::pipe_without_reader, "Broken pipe"},
-    {"stdout_socket_without_peer", Output::socket_without_peer, "Broken pipe"},
+    {"stdout_pipe_without_reader", Output::pipe_without_reader, READER_GONE},
+    {"stdout_socket_without_peer", Output::socket_without_peer, READER_GONE},
     // The limit holds for standard error too, which the driver keeps in a file.
     {"stdout_over_file_size_limit", Output::file_over_size_limit, nullptr},
 };
@@ -766,15 +796,26 @@ TEST_P(ConformanceWithoutOutput, SaysTheReportIsNotWholeAndExitsWithThree)
     const Outcome failing =
         run_conformance(setup.conformance_fake, surroundings, {"FAKE_RULE=surrogates"});
 
-    // Windows names the errors its own way; POSIX systems as glibc does.
-    const std::string said = "strict-utf8-conformance: the report could not be written whole: ";
-    for (const Outcome *outcome : {&real, &passing, &failing}) {
+    surroundings.arguments = {"--help"};
+    const Outcome help = run_conformance(setup.conformance_fake, surroundings);
+    surroundings.arguments = {"--version"};
+    const Outcome version = run_conformance(setup.conformance_fake, surroundings);
+
+    // Windows names the errors its own way, but for a reader that went away;
+    // POSIX systems as glibc does.
+    const std::string report = "strict-utf8-conformance: the report could not be written whole: ";
+    for (const Outcome *outcome : {&real, &passing, &failing, &help, &version}) {
+        const std::string said = outcome == &help ? "strict-utf8-conformance: the help could not "
+                                                    "be written whole: "
+                                 : outcome == &version ? "strict-utf8-conformance: the version "
+                                                         "could not be written whole: "
+                                                       : report;
         EXPECT_EQ(outcome->exit_status, 3);
         if (GetParam().reason == nullptr) {
             continue;
         }
         EXPECT_EQ(outcome->error.rfind(said, 0), 0U) << outcome->error;
-        if (setup.emulator.empty()) {
+        if (setup.emulator.empty() || GetParam().reason == READER_GONE) {
             EXPECT_EQ(outcome->error, line(said + GetParam().reason));
         }
     }
@@ -798,11 +839,163 @@ TEST(Conformance, SaysWhenItsMemoryCannotBeHad)
 
     EXPECT_EQ(outcome.exit_status, 3);
     EXPECT_EQ(outcome.output, "");
-    const std::string said = "strict-utf8-conformance: the survey needs ";
+    const std::string said = "strict-utf8-conformance: the survey's inputs and answers need ";
     EXPECT_EQ(outcome.error.rfind(said, 0), 0U) << outcome.error;
-    EXPECT_NE(outcome.error.find(" MiB of memory, which could not be had" + setup.line_end),
+    EXPECT_NE(outcome.error.find(" MiB of memory beside the program's own, which could not be had" +
+                                 setup.line_end),
               std::string::npos)
         << outcome.error;
+}
+
+// What the manual page says the survey needs under a limit on its address
+// space (ulimit -v), its threads' stacks included, is enough to run it whole.
+TEST(Conformance, RunsWholeWithinTheAddressSpaceItStates)
+{
+    ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
+    if (!setup.emulator.empty() || SANITIZED) {
+        GTEST_SKIP() << "an emulator, or a sanitizer's shadow memory, needs more than the limit";
+    }
+    Surroundings surroundings;
+    surroundings.memory_limit = 44 * 1024 * 1024;
+
+    const Outcome outcome = run_conformance(setup.conformance, surroundings);
+
+    EXPECT_EQ(closing_comment(outcome.output), "# every line ok") << outcome.error;
+    EXPECT_EQ(outcome.exit_status, 0);
+}
+
+// A copy of a program that any user can run, for a child run as another user;
+// removed with its folder as it goes.
+class CopyForAnyUser {
+public:
+    explicit CopyForAnyUser(const std::string &program)
+    {
+        std::string folder = std::filesystem::temp_directory_path() / "survey-XXXXXX";
+        if (mkdtemp(folder.data()) == nullptr) {
+            ADD_FAILURE() << "no folder for a copy";
+            return;
+        }
+        folder_ = folder;
+        path_ = folder_ / "strict-utf8-conformance";
+        std::filesystem::copy_file(program, path_);
+        using std::filesystem::perms;
+        std::filesystem::permissions(folder_, perms::owner_all | perms::group_read |
+                                                  perms::group_exec | perms::others_read |
+                                                  perms::others_exec);
+        std::filesystem::permissions(path_, perms::owner_all | perms::group_read |
+                                                perms::group_exec | perms::others_read |
+                                                perms::others_exec);
+    }
+    CopyForAnyUser(const CopyForAnyUser &) = delete;
+    CopyForAnyUser &operator=(const CopyForAnyUser &) = delete;
+    ~CopyForAnyUser()
+    {
+        if (!folder_.empty()) {
+            std::filesystem::remove_all(folder_);
+        }
+    }
+    std::string path() const { return path_; }
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+};
+
+// Where no thread can be had (RLIMIT_NPROC 1), the lines whose calls need one
+// are not ok and say how many were not made, the closing comment never says
+// every line is, and the survey did not run whole.
+TEST(Conformance, CallsNotMadeForWantOfAThreadAreNoPass)
+{
+    ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
+    if (!setup.emulator.empty()) {
+        GTEST_SKIP() << "RLIMIT_NPROC is POSIX's alone";
+    }
+    const CopyForAnyUser survey(setup.conformance);
+    Surroundings surroundings;
+    surroundings.process_limit = 1;
+
+    const Outcome outcome = run_conformance(survey.path(), surroundings);
+
+    const std::vector<Result> results = results_of(outcome.output);
+    std::size_t not_made = 0;
+    for (const int number : not_ok_numbers(results)) {
+        const Result &result = results[static_cast<std::size_t>(number) - 1];
+        const auto said = std::find_if(
+            result.diagnostic.begin(), result.diagnostic.end(),
+            [](const std::string &text) { return text.rfind("calls not made: ", 0) == 0; });
+        ASSERT_NE(said, result.diagnostic.end()) << result.description;
+        EXPECT_EQ(said->substr(said->find(", ")), ", for no thread could be had");
+        not_made += std::stoul(said->substr(16));
+    }
+    EXPECT_GT(not_made, 0U) << outcome.output;
+    EXPECT_EQ(closing_comment(outcome.output),
+              "# " + std::to_string(not_ok_numbers(results).size()) + " of " +
+                  std::to_string(LINE_COUNT) + " lines not ok; " + std::to_string(not_made) +
+                  " calls not made: no thread could be had");
+    EXPECT_EQ(outcome.error,
+              line("strict-utf8-conformance: no thread could be had for " +
+                   std::to_string(not_made) + " calls: the survey could not run whole"));
+    EXPECT_EQ(outcome.exit_status, 3);
+}
+
+// RLIMIT_NPROC 2 leaves room for the survey's one thread at a time, though a
+// thread just joined may count against it for a moment: the survey runs whole,
+// and the same limit gives the same report every time.
+TEST(Conformance, ALimitThatLeavesRoomForItsThreadGivesAWholeReport)
+{
+    ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
+    if (!setup.emulator.empty() || geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a child a user that has no other process";
+    }
+    const CopyForAnyUser survey(setup.conformance);
+    Surroundings surroundings;
+    surroundings.process_limit = 2;
+
+    const Outcome first = run_conformance(survey.path(), surroundings);
+    const Outcome second = run_conformance(survey.path(), surroundings);
+
+    EXPECT_EQ(closing_comment(first.output), "# every line ok") << first.error;
+    EXPECT_EQ(first.exit_status, 0);
+    EXPECT_EQ(second.output, first.output);
+    EXPECT_EQ(second.exit_status, 0);
+}
+
+// Standard output a non-blocking pipe whose reader is slow, as some CI runners
+// hand their children: the survey waits until it can write, and the report is whole.
+TEST(Conformance, WaitsForASlowReaderOfANonBlockingPipe)
+{
+    ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
+    Surroundings surroundings;
+    surroundings.output = Output::slow_non_blocking_pipe;
+
+    const Outcome passing =
+        run_conformance(setup.conformance_fake, surroundings, {"FAKE_RULE=faithful"});
+    const Outcome failing =
+        run_conformance(setup.conformance_fake, surroundings, {"FAKE_RULE=accepts_everything"});
+
+    EXPECT_EQ(passing.output, run_fake("faithful").output);
+    EXPECT_EQ(passing.exit_status, 0) << passing.error;
+    EXPECT_EQ(failing.output, run_fake("accepts_everything").output);
+    EXPECT_EQ(failing.exit_status, 1) << failing.error;
+}
+
+// Ctrl+C during the survey ends it with a failing status: by the signal on
+// POSIX systems, and on Windows with STATUS_CONTROL_C_EXIT, whatever the console.
+TEST(Conformance, AnInterruptedSurveyDoesNotExitZero)
+{
+    ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
+    Surroundings surroundings;
+    surroundings.interrupted = true;
+
+    const Outcome outcome =
+        run_child(command_for(setup.conformance), with_passed_environment(surroundings));
+
+    EXPECT_FALSE(outcome.timed_out);
+    EXPECT_NE(closing_comment(outcome.output).rfind("# ", 0), 0U) << "not interrupted";
+    EXPECT_FALSE(outcome.exited && outcome.exit_status == 0) << outcome.output;
+    if (!setup.emulator.empty()) {
+        EXPECT_EQ(outcome.exit_status, seen_status(static_cast<int>(0xC000013A)));
+    }
 }
 
 } // namespace
