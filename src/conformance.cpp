@@ -1051,12 +1051,6 @@ int status_of(Sink &report, Sink &errors, std::size_t not_ok)
     if (!written_whole(report, errors, "the report")) {
         return NOT_WHOLE;
     }
-    if (!tally.answered_any) {
-        const std::string_view name = error_name(tally.first_unanswered);
-        complain(errors, "no call was answered: the platform could not be asked: error ",
-                 tally.first_unanswered, name.empty() ? "" : " (", name, name.empty() ? "" : ")");
-        return NOT_WHOLE;
-    }
     if (tally.without_threads != 0) {
         complain(errors, "no thread could be had for ", tally.without_threads,
                  tally.without_threads == 1 ? " call" : " calls",
@@ -1067,6 +1061,12 @@ int status_of(Sink &report, Sink &errors, std::size_t not_ok)
         complain(errors, "the platform had no memory for ", tally.without_memory,
                  tally.without_memory == 1 ? " call" : " calls",
                  " (error 8 ERROR_NOT_ENOUGH_MEMORY): the survey could not run whole");
+        return NOT_WHOLE;
+    }
+    if (!tally.answered_any) {
+        const std::string_view name = error_name(tally.first_unanswered);
+        complain(errors, "no call was answered: the platform could not be asked: error ",
+                 tally.first_unanswered, name.empty() ? "" : " (", name, name.empty() ? "" : ")");
         return NOT_WHOLE;
     }
     return not_ok == 0 ? AS_REQUIRED : NOT_AS_REQUIRED;

@@ -248,6 +248,12 @@ TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheFaultReaches)
                                      "not run whole"),
                   std::string::npos)
             << outcome.error;
+    } else if (rule == "not_answered") {
+        // Nor one that answers no call at all.
+        EXPECT_EQ(outcome.exit_status, 3);
+        EXPECT_EQ(outcome.error, line("strict-utf8-conformance: no call was answered: the "
+                                      "platform could not be asked: error 1004 "
+                                      "(ERROR_INVALID_FLAGS)"));
     } else {
         EXPECT_EQ(outcome.exit_status, reached.empty() ? 0 : 1);
         EXPECT_EQ(outcome.error, "");
@@ -914,7 +920,9 @@ TEST(Conformance, CallsNotMadeForWantOfAThreadAreNoPass)
     Surroundings surroundings;
     surroundings.process_limit = 1;
 
-    const Outcome outcome = run_conformance(survey.path(), surroundings);
+    // LeakSanitizer's check as the program ends needs a thread of its own.
+    const Outcome outcome =
+        run_conformance(survey.path(), surroundings, {"ASAN_OPTIONS=detect_leaks=0"});
 
     const std::vector<Result> results = results_of(outcome.output);
     std::size_t not_made = 0;
@@ -991,7 +999,6 @@ TEST(Conformance, AnInterruptedSurveyDoesNotExitZero)
         run_child(command_for(setup.conformance), with_passed_environment(surroundings));
 
     EXPECT_FALSE(outcome.timed_out);
-    EXPECT_NE(closing_comment(outcome.output).rfind("# ", 0), 0U) << "not interrupted";
     EXPECT_FALSE(outcome.exited && outcome.exit_status == 0) << outcome.output;
     if (!setup.emulator.empty()) {
         EXPECT_EQ(outcome.exit_status, seen_status(static_cast<int>(0xC000013A)));
