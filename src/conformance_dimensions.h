@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "conformance_plan.h"
+#include "conformance_text.h"
 #include "well_formed_utf8.h"
 
 namespace conformance {
@@ -209,9 +210,9 @@ constexpr Position position_of(std::size_t value)
     if (value < 2 * OFFSETS - 1) {
         return {0, value - OFFSETS + 1};
     }
-    const std::size_t far = value - (2 * OFFSETS - 1);
-    const std::size_t residue = far % FAR_RESIDUES;
-    switch (far / FAR_RESIDUES) {
+    const std::size_t past_offsets = value - (2 * OFFSETS - 1);
+    const std::size_t residue = past_offsets % FAR_RESIDUES;
+    switch (past_offsets / FAR_RESIDUES) {
     case 0:
         return {FAR_OFFSET + residue, 0};
     case 1:
@@ -237,13 +238,6 @@ inline constexpr std::size_t ADDRESS_VALUES = RESIDUES + 1 + PAST_UNREADABLE;
 // answer if it were read (a continuation byte, a lead, a zero); -1, with the
 // zero right after the text, or with such a byte after the zero; and other
 // negative lengths, which Windows reads as -1.
-struct LengthForm {
-    std::string_view name;
-    bool to_terminator;
-    int negative_length;
-    int byte_after; // past what the platform may read; -1: none set
-};
-
 inline constexpr LengthForm LENGTH_FORMS[] = {
     {"given", false, 0, -1},
     {"given, 80 past it", false, 0, 0x80},
@@ -258,13 +252,17 @@ inline constexpr LengthForm LENGTH_FORMS[] = {
 
 // Room: measured and converted at exactly the capacity needed; measured alone;
 // or converted into each other capacity.
-inline constexpr Room ROOMS[] = {
-    Room::exact,   Room::measure,   Room::one,        Room::one_less, Room::more_1,
-    Room::more_17, Room::more_4096, Room::one_a_byte, Room::huge,     Room::int_max,
+struct RoomValue {
+    std::string_view name;
+    Room room;
 };
-inline constexpr std::string_view ROOM_NAMES[] = {
-    "exact",   "measured alone", "1 unit",          "one unit less", "1 more",
-    "17 more", "4096 more",      "one unit a byte", "2^30 units",    "INT_MAX units",
+
+inline constexpr RoomValue ROOMS[] = {
+    {"exact", Room::exact},         {"measured alone", Room::measure},
+    {"1 unit", Room::one},          {"one unit less", Room::one_less},
+    {"1 more", Room::more_1},       {"17 more", Room::more_17},
+    {"4096 more", Room::more_4096}, {"one unit a byte", Room::one_a_byte},
+    {"2^30 units", Room::huge},     {"INT_MAX units", Room::int_max},
 };
 
 inline constexpr std::size_t OUTPUT_OFFSETS = MOST_OUTPUT_OFFSET + 1;
@@ -309,7 +307,7 @@ constexpr bool can_pair(std::size_t dimension, std::size_t value, std::size_t ot
         return value != ENDS_BEFORE_UNREADABLE || LENGTH_FORMS[other_value].byte_after < 0;
     }
     if (dimension == ROOM && other == OUTPUT_OFFSET) {
-        return ROOMS[value] != Room::measure || other_value == 0;
+        return ROOMS[value].room != Room::measure || other_value == 0;
     }
     return true;
 }

@@ -24,28 +24,29 @@
 
 namespace conformance {
 
-// The kinds of character: the first and last code point of each row of Table 3-7.
-inline constexpr std::size_t CHARACTER_KINDS = 2 * std::size(utf8::TABLE_3_7);
-inline constexpr char32_t character_kind(std::size_t n)
+// The characters at the ends of the rows of Table 3-7: each row's first and
+// last code point.
+inline constexpr std::size_t ROW_END_CHARACTERS = 2 * std::size(utf8::TABLE_3_7);
+inline constexpr char32_t row_end_character(std::size_t n)
 {
     const utf8::Row &row = utf8::TABLE_3_7[n / 2];
     return n % 2 == 0 ? row.first_code_point : row.last_code_point;
 }
 
-// Every offset and length up to 300, and around each power of two up to 4 KiB.
+// Every offset and length below OFFSETS, and around each power of two up to 4 KiB.
 inline constexpr auto OFFSETS_ASKED = [] {
     struct Offsets {
-        std::size_t items[300 + 3 * 4];
+        std::size_t items[OFFSETS + 3 * 4];
         constexpr const std::size_t *begin() const { return items; }
         constexpr const std::size_t *end() const { return items + std::size(items); }
     } offsets{};
     std::size_t count = 0;
-    for (std::size_t n = 0; n < 300; ++n) {
+    for (std::size_t n = 0; n < OFFSETS; ++n) {
         offsets.items[count++] = n;
     }
     for (std::size_t power = 512; power <= 4096; power *= 2) {
-        for (const std::size_t near : {power - 1, power, power + 1}) {
-            offsets.items[count++] = near;
+        for (const std::size_t around : {power - 1, power, power + 1}) {
+            offsets.items[count++] = around;
         }
     }
     return offsets;
@@ -134,23 +135,31 @@ inline void each_kind_at_every_offset(const Family &, const Arena &arena, unsign
     Numbered ask(asker);
     for (const Bytes &kind : ILL_FORMED_KINDS) {
         for (const std::size_t offset : OFFSETS_ASKED) {
-            ask(Text(arena.at(0)).ascii(offset).bytes(kind.view()).input());
-            ask(Text(arena.at(0)).bytes(kind.view()).ascii(offset).input());
-            ask(Text(arena.at(0)).ascii(offset).bytes(kind.view()).ascii(offset % 67).input());
+            ask(Text(arena.at(0)).letter_a(offset).bytes(kind.view()).input());
+            ask(Text(arena.at(0)).bytes(kind.view()).letter_a(offset).input());
+            ask(Text(arena.at(0))
+                    .letter_a(offset)
+                    .bytes(kind.view())
+                    .letter_a(offset % 67)
+                    .input());
         }
     }
 }
 
-// Each kind at every address residue modulo 64, after each of 18 offsets, so
+// Each kind at every address residue modulo RESIDUES, after each of 18 offsets, so
 // that it meets every position of a block of 16 bytes wherever the input starts.
 inline void each_kind_at_every_address(const Family &, const Arena &arena, unsigned long long,
                                        Asker &asker)
 {
     Numbered ask(asker);
     for (const Bytes &kind : ILL_FORMED_KINDS) {
-        for (std::size_t residue = 0; residue < 64; ++residue) {
+        for (std::size_t residue = 0; residue < RESIDUES; ++residue) {
             for (std::size_t offset = 0; offset < 18; ++offset) {
-                ask(Text(arena.at(residue)).ascii(offset).bytes(kind.view()).ascii(3).input());
+                ask(Text(arena.at(residue))
+                        .letter_a(offset)
+                        .bytes(kind.view())
+                        .letter_a(3)
+                        .input());
             }
         }
     }
@@ -166,10 +175,13 @@ inline void each_kind_at_the_end_of_a_page(const Family &, const Arena &arena, u
             const std::size_t size = offset + kind.size;
             const std::size_t short_of_the_end = offset % 4;
             Text text(arena.at(2 * PAGE - size - short_of_the_end));
-            ask(text.ascii(offset).bytes(kind.view()).input());
+            ask(text.letter_a(offset).bytes(kind.view()).input());
         }
     }
 }
+
+// U+D800, a high surrogate, in the three-byte form that UTF-8 does not allow.
+inline constexpr std::string_view HIGH_SURROGATE = "\xED\xA0\x80";
 
 // Past each power of two from 8 KiB to 4 MiB: by turns, a surrogate and a
 // truncated sequence before text (ill-formed), or a character (well-formed).
@@ -183,7 +195,7 @@ inline void past_every_power_of_two(const Family &, const Arena &arena, unsigned
                                       "\xE1\x80\x80"};
     std::size_t turn = 0;
     for (std::size_t power = 8 * 1024; power <= 4 * MIB; power *= 2) {
-        ask(Text(arena.at(0)).ascii(power).bytes(after[turn++ % 3]).input());
+        ask(Text(arena.at(0)).letter_a(power).bytes(after[turn++ % 3]).input());
     }
 }
 
@@ -193,15 +205,15 @@ inline void each_kind_after_each(const Family &, const Arena &arena, unsigned lo
                                  Asker &asker)
 {
     Numbered ask(asker);
-    for (std::size_t first = 0; first < CHARACTER_KINDS; ++first) {
-        for (std::size_t second = 0; second < CHARACTER_KINDS; ++second) {
+    for (std::size_t first = 0; first < ROW_END_CHARACTERS; ++first) {
+        for (std::size_t second = 0; second < ROW_END_CHARACTERS; ++second) {
             ask(Text(arena.at(0))
-                    .character(character_kind(first))
-                    .character(character_kind(second))
+                    .character(row_end_character(first))
+                    .character(row_end_character(second))
                     .input());
         }
         for (const Bytes &kind : ILL_FORMED_KINDS) {
-            const char32_t character = character_kind(first);
+            const char32_t character = row_end_character(first);
             ask(Text(arena.at(0)).character(character).bytes(kind.view()).input());
             ask(Text(arena.at(0)).bytes(kind.view()).character(character).input());
         }
@@ -213,10 +225,10 @@ inline void each_character_at_every_offset(const Family &, const Arena &arena, u
                                            Asker &asker)
 {
     Numbered ask(asker);
-    for (std::size_t kind = 0; kind < CHARACTER_KINDS; ++kind) {
+    for (std::size_t kind = 0; kind < ROW_END_CHARACTERS; ++kind) {
         for (const std::size_t offset : OFFSETS_ASKED) {
-            ask(Text(arena.at(0)).ascii(offset).character(character_kind(kind)).input());
-            ask(Text(arena.at(0)).character(character_kind(kind)).ascii(offset).input());
+            ask(Text(arena.at(0)).letter_a(offset).character(row_end_character(kind)).input());
+            ask(Text(arena.at(0)).character(row_end_character(kind)).letter_a(offset).input());
         }
     }
 }
@@ -226,7 +238,7 @@ inline void every_scalar_value(const Family &, const Arena &arena, unsigned long
 {
     for (std::size_t shift = 0; shift < 4; ++shift) {
         Text text(arena.at(0));
-        text.ascii(shift);
+        text.letter_a(shift);
         for (const utf8::Row &row : utf8::TABLE_3_7) {
             for (char32_t value = row.first_code_point; value <= row.last_code_point; ++value) {
                 text.character(value);
@@ -281,20 +293,8 @@ inline void random_texts(const Family &, const Arena &arena, unsigned long long 
             text.character(row.first_code_point + static_cast<char32_t>(random.below(span)));
             made += length + 1;
         }
-        const LengthForm &form = LENGTH_FORMS[random.below(std::size(LENGTH_FORMS))];
         Call call;
-        if (form.to_terminator) {
-            text.byte(0);
-        }
-        call.input = text.input();
-        if (form.to_terminator) {
-            call.input.size = std::strlen(reinterpret_cast<const char *>(start)) + 1;
-            call.input.to_terminator = true;
-            call.input.negative_length = form.negative_length;
-        }
-        if (form.byte_after >= 0) {
-            start[text.input().size] = static_cast<unsigned char>(form.byte_after);
-        }
+        call.input = text.input(LENGTH_FORMS[random.below(std::size(LENGTH_FORMS))]);
         const History &history = HISTORIES[random.below(std::size(HISTORIES))];
         call.before = call.input.size <= MOST_MEASURED_AS_LETTERS ||
                               history.before != Before::other_bytes_measured
@@ -302,7 +302,7 @@ inline void random_texts(const Family &, const Arena &arena, unsigned long long 
                           : Before::nothing;
         call.thread = history.thread;
         call.rooms[1] = Room::exact;
-        call.rooms[2] = ROOMS[random.below(std::size(ROOMS))];
+        call.rooms[2] = ROOMS[random.below(std::size(ROOMS))].room;
         call.output_offset = random.below(OUTPUT_OFFSETS);
         // What does not fit the survey's buffer is only measured.
         call.room_count = call.input.size <= UNITS_ROOM / 2 ? 3 : 1;
@@ -338,22 +338,10 @@ inline Call call_of(const CoveringRow &row, const Arena &arena)
         text.bytes(content.view());
     }
     text.bytes(context.after.view()).letters(position.tail);
-    if (form.to_terminator) {
-        text.byte(0);
-    }
     Call call;
-    call.input = text.input();
-    if (form.to_terminator) {
-        // The platform reads up to the first zero, which the content may hold.
-        call.input.size = std::strlen(reinterpret_cast<const char *>(start)) + 1;
-        call.input.to_terminator = true;
-        call.input.negative_length = form.negative_length;
-    }
-    if (form.byte_after >= 0) {
-        start[size] = static_cast<unsigned char>(form.byte_after);
-    }
+    call.input = text.input(form);
     // On a fresh thread the first call converts, where the row converts at all.
-    const Room room = ROOMS[row.values[ROOM]];
+    const Room room = ROOMS[row.values[ROOM]].room;
     const History &history = HISTORIES[row.values[HISTORY]];
     const bool converts_first = history.thread == Thread::fresh && room != Room::measure;
     call.rooms[0] = converts_first ? room : Room::measure;
@@ -512,7 +500,6 @@ inline void across_every_power_of_two(const Family &, const Arena &arena, unsign
     constexpr std::size_t FIRST = 10;
     constexpr std::size_t LAST = 24;
     constexpr std::string_view CHARACTER = "\xF0\x9F\x98\x80";
-    constexpr std::string_view HIGH_SURROGATE = "\xED\xA0\x80";
     std::size_t number = 0;
     const std::size_t size = (std::size_t{1} << LAST) + 8;
     for (std::size_t phase = 0; phase < CHARACTER.size(); ++phase) {
@@ -532,7 +519,8 @@ inline void across_every_power_of_two(const Family &, const Arena &arena, unsign
     for (std::size_t phase = 1; phase < HIGH_SURROGATE.size(); ++phase) {
         for (std::size_t power = FIRST; power <= LAST; ++power) {
             const std::size_t at = (std::size_t{1} << power) - phase;
-            const Input input = Text(arena.at(0)).ascii(at).bytes(HIGH_SURROGATE).ascii(4).input();
+            const Input input =
+                Text(arena.at(0)).letter_a(at).bytes(HIGH_SURROGATE).letter_a(4).input();
             utf8::Reading known = {false, at};
             known.ill_formed_at = at + 1;
             known.sequence_at = at;
@@ -548,7 +536,7 @@ inline void across_every_power_of_two(const Family &, const Arena &arena, unsign
     }
     for (std::size_t power = 16; (std::size_t{1} << power) < UNITS_ROOM; ++power) {
         Call call;
-        call.input = Text(arena.at(0)).ascii((std::size_t{1} << power) + 1).input();
+        call.input = Text(arena.at(0)).letter_a((std::size_t{1} << power) + 1).input();
         call.rooms[1] = Room::one_less;
         call.rooms[2] = Room::one_a_byte;
         call.room_count = 3;
@@ -562,7 +550,6 @@ inline void across_every_power_of_two(const Family &, const Arena &arena, unsign
 inline void across_every_multiple_of_4k(const Family &, const Arena &arena, unsigned long long,
                                         Asker &asker)
 {
-    constexpr std::string_view HIGH_SURROGATE = "\xED\xA0\x80";
     std::size_t number = 0;
     for (std::size_t edge = 4 * 1024; edge <= 64 * 1024; edge += 4 * 1024) {
         for (std::size_t phase = 1; phase < HIGH_SURROGATE.size(); ++phase) {

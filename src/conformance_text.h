@@ -10,11 +10,23 @@
 
 namespace conformance {
 
+// How a call gives an input's length, and what lies past it: the length
+// itself, or a negative one (Windows reads any as -1) with a zero after the
+// text; and a byte past what the platform may read (-1: none), one that would
+// change the answer if it were read.
+struct LengthForm {
+    std::string_view name;
+    bool to_terminator;
+    int negative_length;
+    int byte_after;
+};
+
 // Appends bytes to an input being made.
 class Text {
 public:
     explicit Text(unsigned char *start) : start_(start), end_(start) {}
-    Text &ascii(std::size_t count)
+    // As many letters A.
+    Text &letter_a(std::size_t count)
     {
         std::memset(end_, 'A', count);
         end_ += count;
@@ -46,6 +58,25 @@ public:
         return *this;
     }
     Input input() const { return {start_, static_cast<std::size_t>(end_ - start_)}; }
+    // The input, given as `form` says: ended by a zero where it reads to one
+    // (the platform reads up to the first zero, which the text may hold), and
+    // the byte past it where the form puts one.
+    Input input(const LengthForm &form)
+    {
+        if (form.to_terminator) {
+            byte(0);
+        }
+        Input given = input();
+        if (form.to_terminator) {
+            given.size = std::strlen(reinterpret_cast<const char *>(start_)) + 1;
+            given.to_terminator = true;
+            given.negative_length = form.negative_length;
+        }
+        if (form.byte_after >= 0) {
+            *end_ = static_cast<unsigned char>(form.byte_after);
+        }
+        return given;
+    }
 
 private:
     unsigned char *start_;

@@ -76,6 +76,78 @@ inline DWORD WINAPI start_thread(LPVOID given)
     return 0;
 }
 
+// A thread that runs one piece of work at a time when asked, and waits
+// between: for work that needs another thread, not a new one. Started at its
+// first piece.
+class HelperThread {
+public:
+    HelperThread() = default;
+    HelperThread(const HelperThread &) = delete;
+    HelperThread &operator=(const HelperThread &) = delete;
+    ~HelperThread()
+    {
+        if (thread_ != nullptr) {
+            work_ = nullptr;
+            SetEvent(asked_);
+            WaitForSingleObject(thread_, INFINITE);
+            CloseHandle(thread_);
+        }
+        if (asked_ != nullptr) {
+            CloseHandle(asked_);
+        }
+        if (done_ != nullptr) {
+            CloseHandle(done_);
+        }
+    }
+
+    // Runs work(argument) there and waits for it to end; false where no
+    // thread could be had. The caller's last error stays as it was: starting
+    // the thread sets it (CreateEventW to 0).
+    bool run(void (*work)(void *), void *argument)
+    {
+        const DWORD last_error = GetLastError();
+        if (thread_ == nullptr && !start()) {
+            return false;
+        }
+        SetLastError(last_error);
+        work_ = work;
+        argument_ = argument;
+        SetEvent(asked_);
+        WaitForSingleObject(done_, INFINITE);
+        return true;
+    }
+
+private:
+    bool start()
+    {
+        asked_ = asked_ != nullptr ? asked_ : CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        done_ = done_ != nullptr ? done_ : CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (asked_ != nullptr && done_ != nullptr) {
+            thread_ = CreateThread(nullptr, 0, serve, this, 0, nullptr);
+        }
+        return thread_ != nullptr;
+    }
+
+    static DWORD WINAPI serve(LPVOID given)
+    {
+        HelperThread &helper = *static_cast<HelperThread *>(given);
+        for (;;) {
+            WaitForSingleObject(helper.asked_, INFINITE);
+            if (helper.work_ == nullptr) {
+                return 0;
+            }
+            helper.work_(helper.argument_);
+            SetEvent(helper.done_);
+        }
+    }
+
+    HANDLE thread_ = nullptr;
+    HANDLE asked_ = nullptr;
+    HANDLE done_ = nullptr;
+    void (*work_)(void *) = nullptr;
+    void *argument_ = nullptr;
+};
+
 // Runs work(argument) on a thread of its own and waits for it to end; false
 // where no thread could be had.
 inline bool run_on_new_thread(void (*work)(void *), void *argument)
@@ -195,27 +267,25 @@ inline void *start_thread(void *given)
     return nullptr;
 }
 
-// The stack of a thread of run_on_new_thread(): what one call of the platform
+// The stack of each thread the programs start: what a call of the platform
 // needs, with room to spare, so that the memory the programs need under a
 // limit on their address space does not depend on the default (RLIMIT_STACK).
 inline constexpr std::size_t THREAD_STACK = 256 * 1024;
 
-// Runs work(argument) on a thread of its own and waits for it to end; false
-// where no thread could be had. A thread that was joined can still count
-// against RLIMIT_NPROC for a moment: a start refused for that (EAGAIN) is
-// tried again for up to a second, so that the same limit gives the same answer.
-inline bool run_on_new_thread(void (*work)(void *), void *argument)
+// Starts start(argument) on a thread of its own; false where none could be
+// had. A thread that was joined can still count against RLIMIT_NPROC for a
+// moment: a start refused for that (EAGAIN) is tried again for up to a
+// second, so that the same limit gives the same answer.
+inline bool start_new_thread(pthread_t &thread, void *(*start)(void *), void *argument)
 {
-    ThreadStart start = {work, argument};
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) {
         return false;
     }
     pthread_attr_setstacksize(&attributes, THREAD_STACK);
-    pthread_t thread;
     int refused = 0;
     for (int tries = 0; tries < 1000; ++tries) {
-        refused = pthread_create(&thread, &attributes, start_thread, &start);
+        refused = pthread_create(&thread, &attributes, start, argument);
         if (refused != EAGAIN) {
             break;
         }
@@ -223,12 +293,91 @@ inline bool run_on_new_thread(void (*work)(void *), void *argument)
         nanosleep(&a_millisecond, nullptr);
     }
     pthread_attr_destroy(&attributes);
-    if (refused != 0) {
+    return refused == 0;
+}
+
+// Runs work(argument) on a thread of its own and waits for it to end; false
+// where no thread could be had.
+inline bool run_on_new_thread(void (*work)(void *), void *argument)
+{
+    ThreadStart start = {work, argument};
+    pthread_t thread;
+    if (!start_new_thread(thread, start_thread, &start)) {
         return false;
     }
     pthread_join(thread, nullptr);
     return true;
 }
+
+// A thread that runs one piece of work at a time when asked, and waits
+// between: for work that needs another thread, not a new one. Started at its
+// first piece.
+class HelperThread {
+public:
+    HelperThread() = default;
+    HelperThread(const HelperThread &) = delete;
+    HelperThread &operator=(const HelperThread &) = delete;
+    ~HelperThread()
+    {
+        if (started_) {
+            pthread_mutex_lock(&lock_);
+            ending_ = true;
+            pthread_cond_broadcast(&changed_);
+            pthread_mutex_unlock(&lock_);
+            pthread_join(thread_, nullptr);
+        }
+        pthread_cond_destroy(&changed_);
+        pthread_mutex_destroy(&lock_);
+    }
+
+    // Runs work(argument) there and waits for it to end; false where no thread could be had.
+    bool run(void (*work)(void *), void *argument)
+    {
+        if (!started_ && !(started_ = start_new_thread(thread_, serve, this))) {
+            return false;
+        }
+        pthread_mutex_lock(&lock_);
+        work_ = {work, argument};
+        asked_ = true;
+        pthread_cond_broadcast(&changed_);
+        while (asked_) {
+            pthread_cond_wait(&changed_, &lock_);
+        }
+        pthread_mutex_unlock(&lock_);
+        return true;
+    }
+
+private:
+    static void *serve(void *given)
+    {
+        HelperThread &helper = *static_cast<HelperThread *>(given);
+        pthread_mutex_lock(&helper.lock_);
+        for (;;) {
+            while (!helper.asked_ && !helper.ending_) {
+                pthread_cond_wait(&helper.changed_, &helper.lock_);
+            }
+            if (helper.ending_) {
+                break;
+            }
+            pthread_mutex_unlock(&helper.lock_);
+            helper.work_.work(helper.work_.argument);
+            pthread_mutex_lock(&helper.lock_);
+            helper.asked_ = false;
+            pthread_cond_broadcast(&helper.changed_);
+        }
+        pthread_mutex_unlock(&helper.lock_);
+        release_thread_converter();
+        return nullptr;
+    }
+
+    pthread_t thread_{};
+    bool started_ = false;
+    pthread_mutex_t lock_ = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t changed_ = PTHREAD_COND_INITIALIZER;
+    ThreadStart work_ = {};
+    bool asked_ = false;
+    bool ending_ = false;
+};
 
 // Writes size bytes to a standard stream, past what its buffer holds: 0, or
 // the errno of the failure. A non-blocking descriptor (as some CI runners

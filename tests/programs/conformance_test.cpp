@@ -946,10 +946,11 @@ TEST(Conformance, CallsNotMadeForWantOfAThreadAreNoPass)
     EXPECT_EQ(outcome.exit_status, 3);
 }
 
-// RLIMIT_NPROC 2 leaves room for the survey's one thread at a time, though a
-// thread just joined may count against it for a moment: the survey runs whole,
-// and the same limit gives the same report every time.
-TEST(Conformance, ALimitThatLeavesRoomForItsThreadGivesAWholeReport)
+// RLIMIT_NPROC 3 leaves room for the survey's two threads at a time (the one
+// that calls between, and a fresh one), though a thread just joined may count
+// against it for a moment: the survey runs whole, and the same limit gives the
+// same report every time.
+TEST(Conformance, ALimitThatLeavesRoomForItsThreadsGivesAWholeReport)
 {
     ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
     if (!setup.emulator.empty() || geteuid() != 0) {
@@ -957,7 +958,7 @@ TEST(Conformance, ALimitThatLeavesRoomForItsThreadGivesAWholeReport)
     }
     const CopyForAnyUser survey(setup.conformance);
     Surroundings surroundings;
-    surroundings.process_limit = 2;
+    surroundings.process_limit = 3;
 
     const Outcome first = run_conformance(survey.path(), surroundings);
     const Outcome second = run_conformance(survey.path(), surroundings);

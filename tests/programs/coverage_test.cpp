@@ -62,8 +62,8 @@ private:
                                position_of(row[POSITION]).offset + context.before.size;
         EXPECT_EQ(std::memcmp(call.input.bytes + at, content.items, content.size), 0);
         // The room the row names, after the measure (before it on a fresh thread).
-        EXPECT_TRUE(call.rooms[0] == ROOMS[row[ROOM]] ||
-                    call.rooms[call.room_count - 1] == ROOMS[row[ROOM]]);
+        EXPECT_TRUE(call.rooms[0] == ROOMS[row[ROOM]].room ||
+                    call.rooms[call.room_count - 1] == ROOMS[row[ROOM]].room);
         EXPECT_EQ(call.output_offset, row[OUTPUT_OFFSET]);
         EXPECT_EQ(call.before, HISTORIES[row[HISTORY]].before);
         EXPECT_EQ(call.thread, HISTORIES[row[HISTORY]].thread);
@@ -71,6 +71,21 @@ private:
 
     const conformance::Arena &arena_;
 };
+
+// A value as a message names it: its dimension and number, and the name its
+// table gives it, where it gives one.
+std::string named(std::size_t dimension, std::size_t value)
+{
+    using namespace conformance;
+    const std::string_view row = dimension == CONTEXT       ? CONTEXTS[value].name
+                                 : dimension == LENGTH_FORM ? LENGTH_FORMS[value].name
+                                 : dimension == ROOM        ? ROOMS[value].name
+                                 : dimension == HISTORY     ? HISTORIES[value].name
+                                                            : "";
+    const std::string number =
+        std::string(DIMENSION_NAMES[dimension]) + " " + std::to_string(value);
+    return row.empty() ? number : number + " (" + std::string(row) + ")";
+}
 
 // The pairs of values that can stand together and stand in no row, named.
 std::vector<std::string> missing_pairs(const std::vector<Values> &rows)
@@ -86,9 +101,7 @@ std::vector<std::string> missing_pairs(const std::vector<Values> &rows)
             for (std::size_t v = 0; v < VALUES[d]; ++v) {
                 for (std::size_t u = 0; u < VALUES[e]; ++u) {
                     if (can_pair(d, v, e, u) && seen.count({v, u}) == 0) {
-                        missing.push_back(
-                            std::string(DIMENSION_NAMES[d]) + " " + std::to_string(v) + " with " +
-                            std::string(DIMENSION_NAMES[e]) + " " + std::to_string(u));
+                        missing.push_back(named(d, v) + " with " + named(e, u));
                     }
                 }
             }
@@ -137,8 +150,7 @@ TEST(Coverage, APairLeftOutIsSeen)
 
         const std::vector<std::string> missing = missing_pairs(rows);
 
-        const std::string value = std::string(conformance::DIMENSION_NAMES[dropped]) + " " +
-                                  std::to_string(values[dropped]);
+        const std::string value = named(dropped, values[dropped]);
         ASSERT_FALSE(missing.empty()) << value;
         EXPECT_NE(missing.front().find(value), std::string::npos) << missing.front();
     }

@@ -1,0 +1,280 @@
+// How strict-utf8-conformance asks the platform and judges its answers: one
+// run's memory and threads, each step of a call plan (src/conformance_plan.h)
+// made as a call of MultiByteToWideChar, and each judged answer held to what
+// Unicode requires (src/well_formed_utf8.h).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "conformance_arena.h"
+#include "conformance_plan.h"
+#include "platform.h"
+#include "well_formed_utf8.h"
+
+namespace conformance {
+
+// A value no case expects, so that a unit left unwritten shows; GUARD units
+// of it lie before each output and past its capacity, where nothing may be
+// written.
+inline constexpr char16_t UNWRITTEN = 0xFDEF;
+inline constexpr std::size_t GUARD = 16;
+
+// One call's result, and the last error where it was 0.
+struct Reply {
+    int result = 0;
+    std::uint32_t error = 0;
+};
+
+inline bool refused(const Reply &reply, std::uint32_t error)
+{
+    return reply.result == 0 && reply.error == error;
+}
+
+// What the platform made of the calls as a whole: whether it answered any (a
+// count, or a refusal of the text or for lack of room), the first reason it
+// gave for not answering, and how many calls it had no memory for.
+struct Tally {
+    bool answered_any = false;
+    std::uint32_t first_unanswered = 0;
+    std::size_t without_memory = 0;
+    // Calls not made, since the thread they need could not be had; once one
+    // could not, no other is tried, so that the count is the same every run.
+    std::size_t without_threads = 0;
+    bool threads_refused = false;
+};
+
+// Where a judged conversion wrote: `units`, some units past an address
+// aligned to 32 bytes, with GUARD units before it and GUARD past `room` (the
+// capacity, or for a huge one what may be written), all UNWRITTEN first. A
+// measure has none.
+struct Output {
+    Utf16Unit *units = nullptr;
+    std::size_t room = 0;
+};
+
+// A judged answer: what was asked, with which capacity, the reply, and where
+// the conversion wrote.
+struct Answer {
+    const Call *call;
+    std::size_t capacity;
+    Reply reply;
+    Output output;
+};
+
+// The memory a run asks in: what Unicode requires of an input where its units
+// are made, the buffer its conversions write into (GUARD units, an aligned
+// output at up to MOST_OUTPUT_OFFSET units past it, the largest room and
+// GUARD after), and the arena its inputs are made in.
+inline constexpr std::size_t ALIGNMENT_UNITS = 32 / sizeof(Utf16Unit);
+inline constexpr std::size_t MOST_ROOM = UNITS_ROOM + ROOMY;
+inline constexpr std::size_t BUFFER_UNITS =
+    ALIGNMENT_UNITS + GUARD + MOST_OUTPUT_OFFSET + MOST_ROOM + GUARD;
+inline constexpr std::size_t MEMORY_NEEDED =
+    UNITS_ROOM * sizeof(char16_t) + BUFFER_UNITS * sizeof(Utf16Unit) + ARENA_STORAGE;
+
+// One run of the survey: its memory, had at run time so that a memory limit is
+// met with a message rather than by the kernel refusing to start the program;
+// the thread that calls between a judged call and the read of its last error;
+// and what the platform made of the calls.
+class Run {
+public:
+    Run() = default;
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+    ~Run() { std::free(memory_); }
+
+    // Has the memory in one allocation; false where it cannot be had.
+    bool have_memory()
+    {
+        memory_ = std::malloc(MEMORY_NEEDED);
+        if (memory_ == nullptr) {
+            return false;
+        }
+        required_units = static_cast<char16_t *>(memory_);
+        auto *const buffer =
+            static_cast<Utf16Unit *>(static_cast<void *>(required_units + UNITS_ROOM));
+        arena_storage = static_cast<unsigned char *>(static_cast<void *>(buffer + BUFFER_UNITS));
+        const auto alignment_past = reinterpret_cast<std::uintptr_t>(buffer + GUARD) % 32;
+        aligned_output_ = buffer + GUARD + (32 - alignment_past) % 32 / sizeof(Utf16Unit);
+        // Each run lays out the same bytes, whatever the memory held.
+        std::memset(arena_storage, 0, ARENA_STORAGE);
+        return true;
+    }
+
+    // Runs work(argument) on a fresh thread, or on the helper thread, where a
+    // thread can be had.
+    bool have_thread_run(void (*work)(void *), void *argument, bool fresh)
+    {
+        if (!tally.threads_refused) {
+            tally.threads_refused =
+                fresh ? !run_on_new_thread(work, argument) : !between_.run(work, argument);
+        }
+        return !tally.threads_refused;
+    }
+
+    // One step's call of the platform's function, and its last error where it
+    // answered 0: read at once, or after another thread's call where the step
+    // that follows is one.
+    Reply call(const Step &step, Utf16Unit *into, bool other_thread_next)
+    {
+        // A call that succeeds leaves the last error as it was.
+        SetLastError(0);
+        const int result =
+            MultiByteToWideChar(CP_UTF8, step.flags, reinterpret_cast<const char *>(step.bytes),
+                                step.length, into, static_cast<int>(step.capacity));
+        if (other_thread_next && !have_thread_run(
+                                     [](void *) {
+                                         MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
+                                                             OTHER_THREAD.data(), 0, nullptr, 0);
+                                     },
+                                     nullptr, false)) {
+            ++tally.without_threads;
+        }
+        const Reply reply = {result, result == 0 ? GetLastError() : 0};
+        if (result != 0 || reply.error == ERROR_NO_UNICODE_TRANSLATION ||
+            reply.error == ERROR_INSUFFICIENT_BUFFER) {
+            tally.answered_any = true;
+        } else if (tally.first_unanswered == 0) {
+            tally.first_unanswered = reply.error;
+        }
+        tally.without_memory += reply.error == ERROR_NOT_ENOUGH_MEMORY ? 1 : 0;
+        return reply;
+    }
+
+    // Where a judged conversion of a call writes, its guards laid.
+    Output output_for(const Call &call, std::size_t capacity, const utf8::Reading &required) const
+    {
+        // A huge capacity is more than the buffer: it holds what may be
+        // written. The families give no call more room than the buffer has.
+        const std::size_t room =
+            capacity >= HUGE_CAPACITY ? std::max(required.units, call.input.size) : capacity;
+        const Output output = {aligned_output_ + call.output_offset, std::min(room, MOST_ROOM)};
+        std::fill(output.units - GUARD, output.units + output.room + GUARD, UNWRITTEN);
+        return output;
+    }
+
+    // The first unit of a conversion that is not the one required; `units` when all are.
+    std::size_t first_wrong_unit(const Output &output, std::size_t units) const
+    {
+        return static_cast<std::size_t>(
+            std::mismatch(output.units, output.units + units, required_units).first - output.units);
+    }
+
+    // Unicode's answer to a measure (capacity 0) or a conversion. Ill-formed
+    // bytes are refused as such; with less room than one unit a byte, a
+    // refusal for lack of room is as good, since Windows Vista and later check
+    // the room first. A conversion writes nothing before its output, nor past
+    // the units it answers (or, where it refuses, past its capacity: what a
+    // refusal leaves within it is the platform's business).
+    bool as_required(const utf8::Reading &required, const Answer &answer) const
+    {
+        const Reply &reply = answer.reply;
+        const std::size_t capacity = answer.capacity;
+        if (capacity != 0 && !guards_untouched(answer)) {
+            return false;
+        }
+        if (!required.well_formed) {
+            return refused(reply, ERROR_NO_UNICODE_TRANSLATION) ||
+                   (capacity != 0 && capacity < answer.call->input.size &&
+                    refused(reply, ERROR_INSUFFICIENT_BUFFER));
+        }
+        if (capacity != 0 && capacity < required.units) {
+            return refused(reply, ERROR_INSUFFICIENT_BUFFER);
+        }
+        return reply.result == static_cast<int>(required.units) &&
+               (capacity == 0 || first_wrong_unit(answer.output, required.units) == required.units);
+    }
+
+    char16_t *required_units = nullptr;
+    unsigned char *arena_storage = nullptr;
+    Tally tally;
+    // Where a call of Before::other_bytes_measured keeps the input's bytes
+    // while letters take their place.
+    unsigned char bytes_aside[MOST_MEASURED_AS_LETTERS];
+    // Where the conversions before a judged call write, with room past them
+    // for what a faulty platform writes past their capacity.
+    Utf16Unit units_aside[LENIENT_ROOM + ROOMY + GUARD];
+
+private:
+    static bool unwritten(const Utf16Unit *from, const Utf16Unit *to)
+    {
+        return std::all_of(from, to, [](Utf16Unit unit) { return unit == UNWRITTEN; });
+    }
+
+    static bool guards_untouched(const Answer &answer)
+    {
+        const Output &output = answer.output;
+        const std::size_t answered =
+            answer.reply.result > 0
+                ? std::min(static_cast<std::size_t>(answer.reply.result), output.room)
+                : output.room;
+        return unwritten(output.units - GUARD, output.units) &&
+               unwritten(output.units + answered, output.units + output.room + GUARD);
+    }
+
+    void *memory_ = nullptr;
+    Utf16Unit *aligned_output_ = nullptr;
+    HelperThread between_;
+};
+
+// Makes a call's steps, judging each judged one: judge(answer, as required).
+template <class Judge> struct CallMade {
+    Run &run;
+    const Call &call;
+    const utf8::Reading &required;
+    Judge &judge;
+
+    void operator()()
+    {
+        const bool interleaved = call.thread == Thread::interleaved;
+        for_each_step(call, required, [this, interleaved](const Step &s) {
+            if (s.other_thread) {
+                return; // made by Run::call itself, before it reads the last error
+            }
+            if (s.room == NOT_JUDGED) {
+                make_unjudged(s);
+                return;
+            }
+            Answer answer = {&call, s.capacity, {}, {}};
+            if (s.capacity != 0) {
+                answer.output = run.output_for(call, s.capacity, required);
+            }
+            answer.reply = run.call(s, answer.output.units, interleaved);
+            judge(answer, run.as_required(required, answer));
+        });
+    }
+
+    void make_unjudged(const Step &step)
+    {
+        if (!step.as_letters) {
+            run.call(step, step.capacity == 0 ? nullptr : run.units_aside, false);
+            return;
+        }
+        // The same address and length, other bytes; the input's put back after.
+        auto *bytes = const_cast<unsigned char *>(step.bytes);
+        std::memcpy(run.bytes_aside, bytes, step.size);
+        std::memset(bytes, 'A', step.length < 0 ? step.size - 1 : step.size);
+        run.call(step, nullptr, false);
+        std::memcpy(bytes, run.bytes_aside, step.size);
+    }
+};
+
+// Makes a call, on a fresh thread where it asks for one; where none can be
+// had, its steps count as not made.
+template <class Judge>
+void make_call(Run &run, const Call &call, const utf8::Reading &required, Judge &judge)
+{
+    CallMade<Judge> made{run, call, required, judge};
+    if (call.thread != Thread::fresh) {
+        made();
+    } else if (!run.have_thread_run([](void *given) { (*static_cast<CallMade<Judge> *>(given))(); },
+                                    &made, true)) {
+        for_each_step(call, required, [&run](const Step &) { ++run.tally.without_threads; });
+    }
+}
+
+} // namespace conformance

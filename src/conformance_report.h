@@ -1,0 +1,311 @@
+// What strict-utf8-conformance reports, as TAP: the plan, each case's and
+// family's line, the YAML diagnostic under a line that is not ok (what was
+// asked, what the platform answered and wrote, what Unicode requires), and
+// the closing comment.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "conformance_asking.h"
+#include "conformance_cases.h"
+#include "conformance_families.h"
+#include "conformance_sink.h"
+#include "platform.h"
+#include "well_formed_utf8.h"
+
+namespace conformance {
+
+// A unit not written shows as ----.
+template <class Unit> void put_unit_values(Sink &out, const Unit *units, std::size_t count)
+{
+    put_run(out, units, count, [&out](Unit unit) {
+        if (unit == UNWRITTEN) {
+            out.put("----");
+        } else {
+            put_hex(out, unit, 4);
+        }
+    });
+}
+
+inline void put_units(Sink &out, std::size_t count)
+{
+    put_decimal(out, count);
+    out.put(count == 1 ? " unit" : " units");
+}
+
+inline void put_error(Sink &out, std::uint32_t error)
+{
+    out.put("error ");
+    put_decimal(out, error);
+    if (*error_name(error) != '\0') {
+        out.put(" ");
+        out.put(error_name(error));
+    }
+}
+
+// The units, a refusal and its reason, or for any other error, no answer at all.
+inline void put_reply(Sink &out, const Reply &reply)
+{
+    if (reply.result != 0) {
+        put_units(out, static_cast<std::size_t>(reply.result));
+        return;
+    }
+    if (reply.error == ERROR_NO_UNICODE_TRANSLATION) {
+        out.put("refused as ill-formed, ");
+    } else if (reply.error == ERROR_INSUFFICIENT_BUFFER) {
+        out.put("refused for lack of room, ");
+    } else {
+        out.put("not answered, ");
+    }
+    put_error(out, reply.error);
+}
+
+// What a conversion wrote within its capacity, and the first unit of that
+// which is not the one required (the count, where all are, or the bytes are
+// ill-formed and no unit is required).
+struct Written {
+    std::size_t count;
+    std::size_t first_wrong;
+};
+
+inline Written written_by(const Run &run, const Answer &answer, const utf8::Reading &required)
+{
+    const std::size_t count = std::min(
+        {static_cast<std::size_t>(answer.reply.result), answer.capacity, answer.output.room});
+    return {count, required.well_formed
+                       ? run.first_wrong_unit(answer.output, std::min(count, required.units))
+                       : count};
+}
+
+// Units written where nothing may be: up to the last one written.
+inline void put_stray(Sink &out, std::string_view where, const Utf16Unit *from, std::size_t count)
+{
+    while (count > 0 && from[count - 1] == UNWRITTEN) {
+        --count;
+    }
+    if (count > 0) {
+        out.put(where);
+        put_unit_values(out, from, count);
+    }
+}
+
+// What the conversion wrote: the units, or for a long text the first one wrong;
+// and anything before the output or past what it may write.
+inline void put_written(Sink &out, const Run &run, const Answer &answer,
+                        const utf8::Reading &required)
+{
+    const Utf16Unit *const output = answer.output.units;
+    const std::size_t output_room = answer.output.room;
+    const Written written = written_by(run, answer, required);
+    if (written.count > LONG_RUN && written.first_wrong < written.count) {
+        out.put(", wrote unit ");
+        put_decimal(out, written.first_wrong);
+        out.put(" as");
+        put_unit_values(out, output + written.first_wrong, 1);
+    } else if (written.count > 0) {
+        out.put(", wrote");
+        put_unit_values(out, output, written.count);
+    }
+    std::size_t before = GUARD;
+    while (before > 0 && output[-static_cast<std::ptrdiff_t>(before)] == UNWRITTEN) {
+        --before;
+    }
+    put_stray(out, ", and before the output", output - before, before);
+    const std::size_t answered = answer.reply.result > 0 ? written.count : output_room;
+    put_stray(out,
+              answered < output_room ? ", and past the units answered" : ", and past the capacity",
+              output + answered, output_room + GUARD - answered);
+}
+
+inline void put_required(Sink &out, const Run &run, const Answer &answer,
+                         const utf8::Reading &required)
+{
+    const std::size_t capacity = answer.capacity;
+    if (!required.well_formed) {
+        out.put("refused as ill-formed, ");
+        put_error(out, ERROR_NO_UNICODE_TRANSLATION);
+    } else {
+        put_units(out, required.units);
+        const Written written = written_by(run, answer, required);
+        if (required.units > LONG_RUN &&
+            written.first_wrong < std::min(written.count, required.units)) {
+            out.put(", unit ");
+            put_decimal(out, written.first_wrong);
+            out.put(" as");
+            put_unit_values(out, run.required_units + written.first_wrong, 1);
+        } else if (required.units <= LONG_RUN) {
+            put_unit_values(out, run.required_units, required.units);
+        }
+        if (capacity != 0 && capacity < required.units) {
+            out.put(", so refused for lack of room, ");
+            put_error(out, ERROR_INSUFFICIENT_BUFFER);
+        }
+    }
+    if (capacity != 0) {
+        out.put(", nothing written past the capacity");
+    }
+}
+
+// "GROUP: BYTES", the bytes the platform is given, then those the literal has
+// past them, which it must not read.
+inline void put_subject(Sink &out, const Case &c, const Input &input)
+{
+    const std::size_t read = bytes_read(c);
+    out.put(c.group);
+    out.put(":");
+    put_bytes(out, input.bytes, read);
+    if (read > LONG_RUN) {
+        out.put(" (");
+        put_decimal(out, read);
+        out.put(" bytes)");
+    }
+    if (c.length == -1) {
+        out.put(" (length -1)");
+    }
+    if (read < size_of(c)) {
+        out.put(", not read:");
+        put_bytes(out, input.bytes + read, size_of(c) - read);
+    }
+    if (c.capacity != 0) {
+        out.put(", into ");
+        put_units(out, static_cast<std::size_t>(c.capacity));
+    }
+}
+
+// The TAP 13 diagnostic under a named case's "not ok" line, as YAML: what the
+// platform answered, and what Unicode requires.
+// In a line's diagnostic: its calls that were not made, where any were.
+inline void put_not_made(Sink &report, std::size_t not_made)
+{
+    if (not_made != 0) {
+        report.put("  calls not made: ");
+        put_decimal(report, not_made);
+        report.put(", for no thread could be had\n");
+    }
+}
+
+inline void put_case_diagnostic(Sink &out, const Run &run, const utf8::Reading &required,
+                                const Answer &measured, const Answer &converted,
+                                std::size_t not_made)
+{
+    out.put("  ---\n");
+    put_not_made(out, not_made);
+    out.put("  measured: ");
+    put_reply(out, measured.reply);
+    out.put("\n  capacity: ");
+    put_units(out, converted.capacity);
+    out.put("\n  converted: ");
+    put_reply(out, converted.reply);
+    put_written(out, run, converted, required);
+    out.put("\n  required: ");
+    put_required(out, run, converted, required);
+    out.put("\n  ...\n");
+}
+
+// A family's name; the byte families' name their row of Table 3-7.
+inline void put_family(Sink &out, const Family &family, unsigned long long seed)
+{
+    out.put(family.name);
+    if (family.row != utf8::NO_ROW) {
+        const utf8::Row &row = utf8::TABLE_3_7[family.row];
+        for (std::size_t n = 0; n < row.length; ++n) {
+            out.put(" ");
+            put_hex(out, row.bytes[n].first, 2);
+            if (row.bytes[n].last != row.bytes[n].first) {
+                out.put("..");
+                put_hex(out, row.bytes[n].last, 2);
+            }
+        }
+    }
+    if (family.generate == random_texts) {
+        out.put(", seed ");
+        put_decimal(out, seed);
+    }
+}
+
+// How a judged call was asked: its room, where its output lay, what came just
+// before it and on which thread.
+inline void put_asked(Sink &out, const Call &call, std::size_t capacity)
+{
+    if (capacity == 0) {
+        out.put("to measure");
+    } else {
+        out.put("to convert into ");
+        put_units(out, capacity);
+        if (call.output_offset != 0) {
+            out.put(" at unit ");
+            put_decimal(out, call.output_offset);
+            out.put(" past an aligned address");
+        }
+    }
+    switch (call.before) {
+    case Before::nothing:
+        break;
+    case Before::other_bytes_measured:
+        out.put(", right after a measure of as many letters at its address");
+        break;
+    case Before::cut_short_converted:
+        out.put(", right after a conversion of C2");
+        break;
+    case Before::lenient_flags:
+        out.put(", right after a conversion of its bytes with flags 0");
+        break;
+    case Before::cut_short_measured:
+        out.put(", right after a call on E3 81");
+        break;
+    }
+    if (call.thread == Thread::fresh) {
+        out.put(", on a fresh thread");
+    } else if (call.thread == Thread::interleaved) {
+        out.put(", another thread calling before its last error was read");
+    }
+}
+
+// The TAP version, the plan and what was asked: the survey, the platform, the
+// seed. Version 13: the output uses nothing that 14 added, TAP 14 harnesses
+// read it as theirs, and harnesses older than 14 (Test::Harness before 3.48,
+// which Debian 12's prove is) fail a stream that says 14.
+inline void put_plan(Sink &report, std::size_t lines, unsigned long long seed)
+{
+    report.put("TAP version 13\n1..");
+    put_decimal(report, lines);
+    report.put("\n# strict-utf8-conformance " STRICT_UTF8_PROBE_VERSION "\n# platform: ");
+    const PlatformDescription platform = describe_platform();
+    report.put(platform.name);
+    report.put(", decoding: ");
+    report.put(platform.decoding);
+    report.put("\n# seed: ");
+    put_decimal(report, seed);
+    report.put("\n");
+}
+
+// What a person reading a CI log wants first: how many lines are not ok, and
+// whether the platform answered at all.
+inline void put_summary(Sink &report, const Tally &tally, std::size_t not_ok, std::size_t lines)
+{
+    report.put("# ");
+    if (not_ok == 0) {
+        report.put("every line ok");
+    } else {
+        put_decimal(report, not_ok);
+        report.put(" of ");
+        put_decimal(report, lines);
+        report.put(" lines not ok");
+    }
+    if (!tally.answered_any) {
+        report.put("; no call was answered: the platform could not be asked, ");
+        put_error(report, tally.first_unanswered);
+    }
+    if (tally.without_threads != 0) {
+        report.put("; ");
+        put_decimal(report, tally.without_threads);
+        report.put(tally.without_threads == 1 ? " call" : " calls");
+        report.put(" not made: no thread could be had");
+    }
+    report.put("\n");
+}
+
+} // namespace conformance
