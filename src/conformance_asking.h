@@ -80,11 +80,9 @@ inline constexpr std::size_t MEMORY_NEEDED =
 // met with a message rather than by the kernel refusing to start the program;
 // the thread that calls between a judged call and the read of its last error;
 // and what the platform made of the calls.
-class Run {
+class Run : NotCopied {
 public:
     Run() = default;
-    Run(const Run &) = delete;
-    Run &operator=(const Run &) = delete;
     ~Run() { std::free(memory_); }
 
     // Has the memory in one allocation; false where it cannot be had.

@@ -28,12 +28,10 @@ struct Note {
 // What is put in a stream is kept until it fills the sink's buffer or is
 // flushed, then written whole (write_whole: a full non-blocking descriptor is
 // waited on).
-class Sink {
+class Sink : NotCopied {
 public:
     explicit Sink(std::FILE *stream) : stream_(stream) {}
     explicit Sink(Note &note) : note_(&note) {}
-    Sink(const Sink &) = delete;
-    Sink &operator=(const Sink &) = delete;
     ~Sink()
     {
         if (note_ == nullptr) {

@@ -14,6 +14,13 @@ struct PlatformDescription {
     const char *decoding;
 };
 
+// What holds a thread, a handle or memory of its own: never copied.
+struct NotCopied {
+    NotCopied() = default;
+    NotCopied(const NotCopied &) = delete;
+    NotCopied &operator=(const NotCopied &) = delete;
+};
+
 // What a thread of run_on_new_thread() runs.
 struct ThreadStart {
     void (*work)(void *);
@@ -76,14 +83,11 @@ inline DWORD WINAPI start_thread(LPVOID given)
     return 0;
 }
 
-// A thread that runs one piece of work at a time when asked, and waits
-// between: for work that needs another thread, not a new one. Started at its
-// first piece.
-class HelperThread {
+// A thread that runs one piece of work at a time, woken by an event, and
+// waits between: for work that needs another thread, not a new one. Started
+// at its first piece.
+class HelperThread : NotCopied {
 public:
-    HelperThread() = default;
-    HelperThread(const HelperThread &) = delete;
-    HelperThread &operator=(const HelperThread &) = delete;
     ~HelperThread()
     {
         if (thread_ != nullptr) {
@@ -309,14 +313,11 @@ inline bool run_on_new_thread(void (*work)(void *), void *argument)
     return true;
 }
 
-// A thread that runs one piece of work at a time when asked, and waits
-// between: for work that needs another thread, not a new one. Started at its
-// first piece.
-class HelperThread {
+// A thread that runs one piece of work at a time, signalled through a
+// condition variable, and waits between: for work that needs another thread,
+// not a new one. Started at its first piece.
+class HelperThread : NotCopied {
 public:
-    HelperThread() = default;
-    HelperThread(const HelperThread &) = delete;
-    HelperThread &operator=(const HelperThread &) = delete;
     ~HelperThread()
     {
         if (started_) {
