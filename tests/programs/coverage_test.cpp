@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "conformance_asking.h"
 #include "conformance_dimensions.h"
 #include "conformance_families.h"
 
@@ -153,6 +156,88 @@ TEST(Coverage, APairLeftOutIsSeen)
         const std::string value = named(dropped, values[dropped]);
         ASSERT_FALSE(missing.empty()) << value;
         EXPECT_NE(missing.front().find(value), std::string::npos) << missing.front();
+    }
+}
+
+// The survey's manual page, as its source has it, with "\-" read as "-" and
+// its lines joined.
+std::string manual_page()
+{
+    std::ifstream file(STRICT_UTF8_PROBE_MANUAL_PAGE);
+    std::stringstream read;
+    read << file.rdbuf();
+    std::string page;
+    for (std::size_t at = 0; at < read.str().size(); ++at) {
+        const char c = read.str()[at];
+        if (c == '\\' && read.str().compare(at, 2, "\\-") == 0) {
+            continue;
+        }
+        page += c == '\n' ? ' ' : c;
+    }
+    return page;
+}
+
+// What the manual page lists of a dimension's values: after ".B DIMENSION"
+// and "by name: ", each up to "; ", the last up to the full stop.
+std::vector<std::string> listed(const std::string &page, const std::string &dimension)
+{
+    const std::size_t paragraph = page.find(".B " + dimension + " ");
+    const std::size_t start = page.find("by name: ", paragraph);
+    if (paragraph == std::string::npos || start == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = page.find(". ", start);
+    std::vector<std::string> names;
+    std::string rest = page.substr(start + 9, end - start - 9);
+    for (std::size_t next; (next = rest.find("; ")) != std::string::npos; rest.erase(0, next + 2)) {
+        names.push_back(rest.substr(0, next));
+    }
+    names.push_back(rest);
+    return names;
+}
+
+template <class Table> std::vector<std::string> names_of(const Table &table)
+{
+    std::vector<std::string> names;
+    for (const auto &row : table) {
+        names.emplace_back(row.name);
+    }
+    return names;
+}
+
+// The manual page names each value of the named dimensions as their tables
+// do, in their order, and gives the numbers of the others, the count of the
+// covering array's calls and the memory the survey needs, as the survey has them.
+TEST(Coverage, TheManualPageSaysWhatTheTablesHold)
+{
+    using namespace conformance;
+    const std::string page = manual_page();
+    ASSERT_FALSE(page.empty()) << STRICT_UTF8_PROBE_MANUAL_PAGE;
+
+    EXPECT_EQ(listed(page, "context"), names_of(CONTEXTS));
+    EXPECT_EQ(listed(page, "length"), names_of(LENGTH_FORMS));
+    EXPECT_EQ(listed(page, "room"), names_of(ROOMS));
+    EXPECT_EQ(listed(page, "history"), names_of(HISTORIES));
+
+    const conformance::Arena arena(storage().data());
+    Recorder recorder(arena);
+    every_pair_of_dimensions({}, arena, DEFAULT_SEED, recorder);
+    const auto number = [](std::size_t value) { return std::to_string(value); };
+    for (const std::string &said : {
+             "every offset from the start, 0 to " + number(OFFSETS - 1),
+             "every distance to the end, 1 to " + number(OFFSETS - 1),
+             "each residue modulo " + number(FAR_RESIDUES) + " of the offset past " +
+                 number(FAR_OFFSET / 1024) + " KiB",
+             "and past " + number(PAGE_OFFSET / 1024) + " KiB; and between 1 to " +
+                 number(MIDDLES) + " letters on each side",
+             "each residue modulo " + number(RESIDUES) + " past a page boundary",
+             "or 1 to " + number(PAST_UNREADABLE - 1) + " bytes after it",
+             "0 to " + number(MOST_OUTPUT_OFFSET) + " units past an address aligned to 32 bytes",
+             "strength 2: " + number(recorder.rows.size()) + " calls",
+             "It needs " + number(MEMORY_NEEDED / MIB + 1) + " MiB of memory for its inputs",
+             "need " + number(MEMORY_NEEDED / MIB + 1) + " MiB of memory beside the program's own",
+         }) {
+        EXPECT_NE(page.find(said), std::string::npos) << said;
     }
 }
 
