@@ -596,10 +596,4 @@ inline constexpr Family FAMILIES[] = {
     {"random texts", utf8::NO_ROW, random_texts},
 };
 
-// What Unicode requires of an input.
-inline utf8::Reading required_of(const Input &input, char16_t *units = nullptr)
-{
-    return utf8::read(input.bytes, input.size, units);
-}
-
 } // namespace conformance

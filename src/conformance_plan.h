@@ -23,6 +23,12 @@ struct Input {
     int negative_length = -1; // the length given where to_terminator: Windows reads any as -1
 };
 
+// What Unicode requires of an input; its units, where `units` has room for them.
+inline utf8::Reading required_of(const Input &input, char16_t *units = nullptr)
+{
+    return utf8::read(input.bytes, input.size, units);
+}
+
 // The length argument a call gives for an input.
 constexpr int length_argument(const Input &input)
 {
@@ -51,19 +57,49 @@ enum class Room : unsigned char {
 inline constexpr std::size_t HUGE_CAPACITY = std::size_t{1} << 30U;
 inline constexpr std::size_t ROOMY = 4096; // "far larger" than a capacity needs
 
-// The call history the judged calls meet: what is asked just before them.
+// The call history the judged calls meet: what is asked just before them
+// (said_of says what each asks), on which thread (the survey's; a fresh one,
+// whose first calls these are; or the survey's, with another thread's call
+// between each judged call and the read of its last error).
 enum class Before : unsigned char {
-    nothing,              // whatever the calls before left
-    other_bytes_measured, // a measure of as many letters at the same address, before each room
-    cut_short_converted,  // a conversion of C2 alone into a buffer
-    lenient_flags,        // a conversion of the same bytes with flags 0
-    cut_short_measured,   // a measure of E3 81
+    nothing,
+    other_bytes_measured,
+    cut_short_converted,
+    lenient_flags,
+    cut_short_measured,
 };
-
-// On which thread: the survey's; a fresh one, whose first calls these are; or
-// the survey's, with another thread's call between each judged call and the
-// read of its last error.
 enum class Thread : unsigned char { survey, fresh, interleaved };
+
+// What a history asks, as a report says it after "right after".
+constexpr std::string_view said_of(Before before)
+{
+    switch (before) {
+    case Before::nothing:
+        return "";
+    case Before::other_bytes_measured: // before each room
+        return "a measure of as many letters at its address";
+    case Before::cut_short_converted:
+        return "a conversion of C2";
+    case Before::lenient_flags:
+        return "a conversion of its bytes with flags 0";
+    case Before::cut_short_measured:
+        return "a call on E3 81";
+    }
+    return "";
+}
+
+constexpr std::string_view said_of(Thread thread)
+{
+    switch (thread) {
+    case Thread::survey:
+        return "";
+    case Thread::fresh:
+        return "on a fresh thread";
+    case Thread::interleaved:
+        return "another thread calling before its last error was read";
+    }
+    return "";
+}
 
 inline constexpr std::size_t MOST_ROOMS = 3;
 // A call of the covering array names its value of each dimension

@@ -241,26 +241,13 @@ inline void put_asked(Sink &out, const Call &call, std::size_t capacity)
             out.put(" past an aligned address");
         }
     }
-    switch (call.before) {
-    case Before::nothing:
-        break;
-    case Before::other_bytes_measured:
-        out.put(", right after a measure of as many letters at its address");
-        break;
-    case Before::cut_short_converted:
-        out.put(", right after a conversion of C2");
-        break;
-    case Before::lenient_flags:
-        out.put(", right after a conversion of its bytes with flags 0");
-        break;
-    case Before::cut_short_measured:
-        out.put(", right after a call on E3 81");
-        break;
+    if (call.before != Before::nothing) {
+        out.put(", right after ");
+        out.put(said_of(call.before));
     }
-    if (call.thread == Thread::fresh) {
-        out.put(", on a fresh thread");
-    } else if (call.thread == Thread::interleaved) {
-        out.put(", another thread calling before its last error was read");
+    if (call.thread != Thread::survey) {
+        out.put(", ");
+        out.put(said_of(call.thread));
     }
 }
 
