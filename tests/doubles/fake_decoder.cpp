@@ -955,13 +955,22 @@ const Rule &configured_rule()
 // Read as the program starts, with no guard: the fake needs no C++ run-time library.
 const Rule &configured = configured_rule();
 
+// The rule whose hooks of a group the conversion asks: the rule's own, or,
+// where it leaves them alone, the faithful rule's, which the compiler knows.
+template <bool own> const Rule &hooks(const Rule &rule)
+{
+    return own ? rule : rules::faithful;
+}
+
 // The length of the sequence at the start of input, decoded into code_point;
 // 0 where it is ill-formed, with ran_out set where the end cut it short.
 // Structurally, then by the smallest value each length may carry, which
 // together give Table 3-7's rows.
-std::size_t decode(const unsigned char *input, std::size_t size, const Rule &rule,
+template <bool decodes>
+std::size_t decode(const unsigned char *input, std::size_t size, const Rule &own,
                    const Place &place, char32_t &code_point, bool &ran_out)
 {
+    const Rule &rule = hooks<decodes>(own);
     ran_out = false;
     const unsigned lead = input[0];
     std::size_t length;
@@ -1014,7 +1023,7 @@ bool well_formed_run(const Request &request, const unsigned char *bytes, std::si
         char32_t code_point = 0;
         bool ran_out = false;
         const std::size_t length =
-            decode(bytes + at, size - at, rules::faithful, place, code_point, ran_out);
+            decode<false>(bytes + at, size - at, rules::faithful, place, code_point, ran_out);
         if (length == 0) {
             return false;
         }
@@ -1061,27 +1070,39 @@ struct Output {
     }
 };
 
+// The hooks asked for each byte or character come in three groups: decoding,
+// each character read, and writing. Where a rule leaves a group as the faithful
+// rule has it, that group is the faithful rule's (hooks<false>): no call is
+// made for it, to the same effect. Most rules set one hook, and the survey's
+// long texts are most of the bytes it asks.
+template <bool decodes, bool reads_characters, bool writes>
 Answer convert(const Request &request, const Rule &rule)
 {
+    const Rule &decoding = hooks<decodes>(rule);
     const unsigned char *bytes = request.bytes;
     const bool terminator_apart = request.to_terminator && rule.terminator_apart;
     const std::size_t text_size = terminator_apart ? request.size - 1 : request.size;
-    Output output = {request, rule};
+    Output output = {request, hooks<writes>(rule)};
     std::size_t multibyte = 0;
     for (std::size_t at = 0; at < text_size;) {
-        const std::size_t available = rule.reads_past_length ? UNLIMITED : text_size - at;
-        const Place place = {bytes[at],
-                             at,
-                             request.size,
-                             reinterpret_cast<std::uintptr_t>(bytes + at),
-                             reinterpret_cast<std::uintptr_t>(bytes),
-                             multibyte,
-                             request.converting ? reinterpret_cast<std::uintptr_t>(request.output)
-                                                : 0,
-                             request};
-        char32_t code_point = 0;
+        // A byte below 80 is a character of its own under every rule: no
+        // decoding hook is asked about it.
+        char32_t code_point = bytes[at];
         bool ran_out = false;
-        std::size_t length = decode(bytes + at, available, rule, place, code_point, ran_out);
+        std::size_t length = 1;
+        if (code_point >= 0x80) {
+            const std::size_t available = decoding.reads_past_length ? UNLIMITED : text_size - at;
+            const Place place = {
+                bytes[at],
+                at,
+                request.size,
+                reinterpret_cast<std::uintptr_t>(bytes + at),
+                reinterpret_cast<std::uintptr_t>(bytes),
+                multibyte,
+                request.converting ? reinterpret_cast<std::uintptr_t>(request.output) : 0,
+                request};
+            length = decode<decodes>(bytes + at, available, rule, place, code_point, ran_out);
+        }
         if (length == 0) {
             const Leniency leniency =
                 request.lenient
@@ -1102,7 +1123,7 @@ Answer convert(const Request &request, const Rule &rule)
             length = 1;
         }
         Character character = {code_point, length, bytes, at, text_size, request};
-        if (!rule.character(character)) {
+        if (!hooks<reads_characters>(rule).character(character)) {
             return refusal(NO_UNICODE_TRANSLATION);
         }
         at += character.length;
@@ -1122,6 +1143,40 @@ Answer convert(const Request &request, const Rule &rule)
     return request.converting ? rule.converted(request, output.units)
                               : rule.measured(request, output.units);
 }
+
+bool decodes_faithfully(const Rule &rule)
+{
+    const Rule &faithful = rules::faithful;
+    return rule.continues == faithful.continues && rule.old_forms == faithful.old_forms &&
+           rule.high_leads_four == faithful.high_leads_four &&
+           rule.reads_past_length == faithful.reads_past_length &&
+           rule.skips_value_checks == faithful.skips_value_checks &&
+           rule.overlong == faithful.overlong && rule.lets_surrogate == faithful.lets_surrogate;
+}
+
+bool writes_faithfully(const Rule &rule)
+{
+    const Rule &faithful = rules::faithful;
+    return rule.pairs == faithful.pairs && rule.writes_terminator == faithful.writes_terminator &&
+           rule.short_of_room == faithful.short_of_room &&
+           rule.before_store == faithful.before_store && rule.pair == faithful.pair;
+}
+
+using Conversion = Answer (*)(const Request &, const Rule &);
+
+Conversion conversion_for(const Rule &rule)
+{
+    constexpr Conversion conversions[] = {
+        convert<false, false, false>, convert<false, false, true>, convert<false, true, false>,
+        convert<false, true, true>,   convert<true, false, false>, convert<true, false, true>,
+        convert<true, true, false>,   convert<true, true, true>,
+    };
+    const bool characters = rule.character != rules::faithful.character;
+    return conversions[(decodes_faithfully(rule) ? 0 : 4) + (characters ? 2 : 0) +
+                       (writes_faithfully(rule) ? 0 : 1)];
+}
+
+const Conversion conversion = conversion_for(configured);
 
 } // namespace
 
@@ -1148,5 +1203,5 @@ int fake_multi_byte_to_wide_char(unsigned long, unsigned long flags, const char 
     };
     rule.reads(request);
     const Answer answered = rule.answers(request);
-    return (answered.given ? answered : convert(request, rule)).value;
+    return (answered.given ? answered : conversion(request, rule)).value;
 }

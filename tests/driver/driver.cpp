@@ -67,6 +67,8 @@ int main(int argc, char **argv)
             setup.lenient_gconv = value;
         } else if (take(argument, "--broken-gconv", value)) {
             setup.broken_gconv = value;
+        } else if (take(argument, "--faithful-output", value)) {
+            setup.faithful_output = value;
         } else if (take(argument, "--known-faults", value)) {
             setup.known_faults = value;
         } else if (take(argument, "--platform", value)) {

@@ -5,6 +5,9 @@
 //   --conformance-fake=PATH  the survey built against tests/doubles/fake_decoder.cpp
 //   --lenient-gconv=DIR      glibc converter configuration that makes UTF-8 lenient
 //   --broken-gconv=DIR       glibc converter configuration under which UTF-8 cannot be opened
+//   --faithful-output=FILE   what the survey built against the fake writes under its faithful
+//                            rule, written once for the tests that compare with it (default:
+//                            they run it, once a process)
 //   --known-faults=RULE      the fake rule (tests/doubles/fake_decoder.cpp) whose faults the
 //                            platform is known to share (default: faithful, none)
 //   --platform=TEXT          the survey's comment that names the platform (default: glibc's,
@@ -26,6 +29,7 @@ struct Setup {
     std::string conformance_fake;
     std::string lenient_gconv;
     std::string broken_gconv;
+    std::string faithful_output;
     std::string known_faults = "faithful";
     std::string platform;
     std::vector<std::string> emulator;

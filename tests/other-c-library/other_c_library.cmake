@@ -14,21 +14,31 @@ add_test(NAME ${library}.probe COMMAND ${process_test_driver}
     --probe=$<TARGET_FILE:strict-utf8-probe> --fake=$<TARGET_FILE:probe-with-fake-platform>
     --gtest_filter=Surroundings/*:Answers/*)
 # The survey names the C library's iconv, and the wchar_t decoding the layer takes there.
-# Against the platform, and against the fakes: two tests, which run side by side.
-add_test(NAME ${library}.conformance COMMAND ${process_test_driver}
-    --conformance=$<TARGET_FILE:strict-utf8-conformance>
+# Against the platform, a test a group, and against the fakes, a test a rule:
+# they run side by side.
+set(faithful_report_file ${CMAKE_CURRENT_BINARY_DIR}/faithful-report.tap)
+faithful_report(${library}.faithful_fake_report ${faithful_report_file})
+set(survey ${process_test_driver} --conformance=$<TARGET_FILE:strict-utf8-conformance>
     --conformance-fake=$<TARGET_FILE:conformance-with-fake-platform>
-    "--platform=# platform: the C library's iconv(3), decoding: WCHAR_T"
-    --gtest_filter=${survey_tests}:-${glibc_only_tests})
-add_test(NAME ${library}.conformance_against_fakes COMMAND ${process_test_driver}
-    --conformance=$<TARGET_FILE:strict-utf8-conformance>
-    --conformance-fake=$<TARGET_FILE:conformance-with-fake-platform>
-    --gtest_filter=Faults/*)
+    --faithful-output=${faithful_report_file})
+set(survey_runs "")
+foreach(tests IN LISTS survey_tests)
+    string(REGEX REPLACE "[./].*" "" group ${tests})
+    add_test(NAME ${library}.conformance.${group} COMMAND ${survey}
+        "--platform=# platform: the C library's iconv(3), decoding: WCHAR_T"
+        --gtest_filter=${tests}:-${glibc_only_tests})
+    list(APPEND survey_runs ${library}.conformance.${group})
+endforeach()
+foreach(rule IN LISTS fake_rules)
+    add_test(NAME ${library}.conformance_against_fakes.${rule} COMMAND ${survey}
+        --gtest_filter=Faults/*/${rule})
+    list(APPEND survey_runs ${library}.conformance_against_fakes.${rule})
+endforeach()
 add_test(NAME ${library}.conformance_prove_reads_a_pass
     COMMAND ${STRICT_UTF8_PROBE_PROVE} --exec "" ./$<TARGET_FILE_NAME:strict-utf8-conformance>
     WORKING_DIRECTORY $<TARGET_FILE_DIR:strict-utf8-conformance>)
-set_tests_properties(${library}.probe ${library}.conformance ${library}.conformance_against_fakes
-    PROPERTIES FIXTURES_REQUIRED native_build)
+set_tests_properties(${library}.probe PROPERTIES FIXTURES_REQUIRED native_build)
+set_tests_properties(${survey_runs} PROPERTIES FIXTURES_REQUIRED "native_build;faithful_report")
 
 # Linked statically against the other C library: no glibc symbol version, no shared library.
 find_program(STRICT_UTF8_PROBE_READELF readelf REQUIRED)

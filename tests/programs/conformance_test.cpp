@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,11 +173,84 @@ Outcome run_fake(const std::string &rule)
     return run_conformance(setup.conformance_fake, {}, {"FAKE_RULE=" + rule});
 }
 
-// The faithful fake's lines, asked once a process.
+// The faithful fake's report: the one the fixture wrote (--faithful-output),
+// else asked once a process.
+const std::string &faithful_output()
+{
+    static const std::string output = [] {
+        if (setup.faithful_output.empty()) {
+            return run_fake("faithful").output;
+        }
+        std::ifstream file(setup.faithful_output, std::ios::binary);
+        if (!file) {
+            ADD_FAILURE() << "no faithful report at " << setup.faithful_output;
+        }
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }();
+    return output;
+}
+
 const std::vector<Result> &faithful_results()
 {
-    static const std::vector<Result> results = results_of(run_fake("faithful").output);
+    static const std::vector<Result> results = results_of(faithful_output());
     return results;
+}
+
+// Which line catches a kind of fault: one the rule's reach takes in, or the
+// one the survey ends on where it reads into the unreadable page.
+struct Catch {
+    const char *rule;
+    std::string line; // the case or family, by what its line says after the number
+};
+
+const std::string EVERY_PAIR = "every value of each dimension of a call, and every pair of them";
+const std::string ACROSS_POWERS = "across every power of two from 1 KiB to 16 MiB";
+const std::string ACROSS_4K = "across every multiple of 4 KiB up to 64 KiB";
+
+const Catch CATCHES[] = {
+    {"lead_length_from_high_nibble", "every lead byte C0..FF before one to three more bytes"},
+    {"nibble_table_wrong_entry", "every sequence of one and two bytes"},
+    {"minus_one_structure_only", EVERY_PAIR},
+    {"minus_one_no_four_byte", EVERY_PAIR},
+    {"minus_one_validates_block_after_zero", EVERY_PAIR},
+    {"pieces_8k_forget_restricted", ACROSS_POWERS},
+    {"pieces_64k_on_one_unit_a_byte", ACROSS_POWERS},
+    {"windows_8mib", ACROSS_POWERS},
+    {"prologue_32_structure_only", "each ill-formed kind at every address residue"},
+    {"page_end_no_four_byte", "every scalar value, shifted by 0 to 3 bytes"},
+    {"tail_load_16_no_page_check", EVERY_PAIR},
+    {"word_lane_wrong_from_1k", EVERY_PAIR},
+    {"chunked_writer_room_once_a_block", ACROSS_POWERS},
+    {"unmasked_last_store", EVERY_PAIR},
+    {"aligned_store_below_output", EVERY_PAIR},
+    {"misaligned_output_old_writer", EVERY_PAIR},
+    {"trusts_last_measure", EVERY_PAIR},
+    {"converting_decoder_keeps_cut_short", EVERY_PAIR},
+    {"first_call_of_thread_structure_only", EVERY_PAIR},
+    {"flags_from_first_call", EVERY_PAIR},
+    {"one_last_error_for_process", EVERY_PAIR},
+    {"trusts_thread_last_measure", EVERY_PAIR},
+    {"thread_first_conversion_lenient", EVERY_PAIR},
+    {"reads_word_before_unaligned_start", EVERY_PAIR},
+    {"long_input_last_block_read_whole", EVERY_PAIR},
+    {"long_input_sentinel", EVERY_PAIR},
+    {"output_half_past_32_store_early", EVERY_PAIR},
+    {"lanes_crossed_after_multibyte", EVERY_PAIR},
+    {"straddling_48k_unchecked", ACROSS_4K},
+    {"terminated_straddling_64k_unchecked", ACROSS_4K},
+    {"lenient_after_lenient_conversion", EVERY_PAIR},
+    {"capacity_rounded_up_wraps", EVERY_PAIR},
+    {"never_byte_past_terminator", "terminator: 00 (length -1)"},
+};
+
+// The row of CATCHES that names a rule, or none.
+const Catch *catch_of(const std::string &rule)
+{
+    const auto *found = std::find_if(std::begin(CATCHES), std::end(CATCHES),
+                                     [&](const Catch &c) { return rule == c.rule; });
+    return found == std::end(CATCHES) ? nullptr : found;
 }
 
 class ConformanceOnFakePlatform : public testing::TestWithParam<Fault> {};
@@ -190,6 +266,13 @@ TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheFaultReaches)
     // A read into the unreadable page is caught too: the survey ends on it.
     if (std::string(GetParam().name) != "faithful") {
         EXPECT_TRUE(!reached.empty() || ended_on != 0) << "no line catches " << GetParam().name;
+    }
+    // The kind of fault it copies is caught by the line CATCHES names for it.
+    if (const Catch *caught = catch_of(GetParam().name); caught != nullptr) {
+        const int line = line_named(faithful_results(), caught->line);
+        EXPECT_TRUE(std::find(reached.begin(), reached.end(), line) != reached.end() ||
+                    ended_on == line)
+            << GetParam().name << " is not caught by " << caught->line;
     }
 
     const Outcome outcome = run_fake(GetParam().name);
@@ -286,6 +369,14 @@ TEST(Conformance, EveryRuleOfTheFakeHasAReachAndEveryReachARule)
     }
 }
 
+// Each row of CATCHES is checked in the test of the rule it names: there must be one.
+TEST(Conformance, EveryKindCaughtNamesARuleOfTheFake)
+{
+    for (const Catch &c : CATCHES) {
+        EXPECT_NE(fault_named(c.rule), nullptr) << c.rule;
+    }
+}
+
 // A rule the fake has not got is a test's mistake, which answering as the
 // faithful rule would hide: the fake refuses it, by name, before the survey
 // runs. The name must match a rule's whole.
@@ -312,75 +403,6 @@ TEST(ConformanceFamilies, RandomTextsReachWhatNoOtherFamilyDoes)
               std::vector<int>{line_named(
                   faithful, "random texts, seed " + std::to_string(conformance::DEFAULT_SEED))});
 }
-
-// Which line catches a kind of fault: one the rule's reach takes in, or the
-// one the survey ends on where it reads into the unreadable page.
-struct Catch {
-    const char *rule;
-    std::string line; // the case or family, by what its line says after the number
-};
-
-const std::string EVERY_PAIR = "every value of each dimension of a call, and every pair of them";
-const std::string ACROSS_POWERS = "across every power of two from 1 KiB to 16 MiB";
-const std::string ACROSS_4K = "across every multiple of 4 KiB up to 64 KiB";
-
-const Catch CATCHES[] = {
-    {"lead_length_from_high_nibble", "every lead byte C0..FF before one to three more bytes"},
-    {"nibble_table_wrong_entry", "every sequence of one and two bytes"},
-    {"minus_one_structure_only", EVERY_PAIR},
-    {"minus_one_no_four_byte", EVERY_PAIR},
-    {"minus_one_validates_block_after_zero", EVERY_PAIR},
-    {"pieces_8k_forget_restricted", ACROSS_POWERS},
-    {"pieces_64k_on_one_unit_a_byte", ACROSS_POWERS},
-    {"windows_8mib", ACROSS_POWERS},
-    {"prologue_32_structure_only", "each ill-formed kind at every address residue"},
-    {"page_end_no_four_byte", "every scalar value, shifted by 0 to 3 bytes"},
-    {"tail_load_16_no_page_check", EVERY_PAIR},
-    {"word_lane_wrong_from_1k", EVERY_PAIR},
-    {"chunked_writer_room_once_a_block", ACROSS_POWERS},
-    {"unmasked_last_store", EVERY_PAIR},
-    {"aligned_store_below_output", EVERY_PAIR},
-    {"misaligned_output_old_writer", EVERY_PAIR},
-    {"trusts_last_measure", EVERY_PAIR},
-    {"converting_decoder_keeps_cut_short", EVERY_PAIR},
-    {"first_call_of_thread_structure_only", EVERY_PAIR},
-    {"flags_from_first_call", EVERY_PAIR},
-    {"one_last_error_for_process", EVERY_PAIR},
-    {"trusts_thread_last_measure", EVERY_PAIR},
-    {"thread_first_conversion_lenient", EVERY_PAIR},
-    {"reads_word_before_unaligned_start", EVERY_PAIR},
-    {"long_input_last_block_read_whole", EVERY_PAIR},
-    {"long_input_sentinel", EVERY_PAIR},
-    {"output_half_past_32_store_early", EVERY_PAIR},
-    {"lanes_crossed_after_multibyte", EVERY_PAIR},
-    {"straddling_48k_unchecked", ACROSS_4K},
-    {"terminated_straddling_64k_unchecked", ACROSS_4K},
-    {"lenient_after_lenient_conversion", EVERY_PAIR},
-    {"capacity_rounded_up_wraps", EVERY_PAIR},
-    {"never_byte_past_terminator", "terminator: 00 (length -1)"},
-};
-
-class ConformanceCatches : public testing::TestWithParam<Catch> {};
-
-TEST_P(ConformanceCatches, TheLineThatCatchesEachKind)
-{
-    const Fault *fault = fault_named(GetParam().rule);
-    ASSERT_NE(fault, nullptr) << GetParam().rule;
-    const int line = line_named(faithful_results(), GetParam().line);
-    const std::vector<int> reached = lines_reached(*fault);
-    EXPECT_TRUE(std::find(reached.begin(), reached.end(), line) != reached.end() ||
-                line_ended_on(*fault) == line)
-        << GetParam().rule << " is not caught by " << GetParam().line;
-}
-
-struct RuleOfCatch {
-    std::string operator()(const testing::TestParamInfo<Catch> &info) const
-    {
-        return info.param.rule;
-    }
-};
-
-INSTANTIATE_TEST_SUITE_P(Kinds, ConformanceCatches, testing::ValuesIn(CATCHES), RuleOfCatch());
 
 // What the diagnostic says of one case or family, under one rule.
 struct Diagnostic {
@@ -522,7 +544,7 @@ TEST(Conformance, EveryLineIsAsUnicodeRequiresOnThisPlatform)
 TEST(Conformance, ReportsACaseByItsGroupAndTheBytesItIsGiven)
 {
     ASSERT_FALSE(setup.conformance_fake.empty()) << "no --conformance-fake given";
-    const std::vector<Result> results = results_of(run_fake("faithful").output);
+    const std::vector<Result> &results = faithful_results();
     std::vector<std::string> descriptions;
     for (const Result &result : results) {
         descriptions.push_back(result.description);
@@ -982,7 +1004,7 @@ TEST(Conformance, WaitsForASlowReaderOfANonBlockingPipe)
     const Outcome failing =
         run_conformance(setup.conformance_fake, surroundings, {"FAKE_RULE=accepts_everything"});
 
-    EXPECT_EQ(passing.output, run_fake("faithful").output);
+    EXPECT_EQ(passing.output, faithful_output());
     EXPECT_EQ(passing.exit_status, 0) << passing.error;
     EXPECT_EQ(failing.output, run_fake("accepts_everything").output);
     EXPECT_EQ(failing.exit_status, 1) << failing.error;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -155,9 +154,9 @@ bool accepted_with(const Input &input, const Excuse &excuse)
     return true;
 }
 
-Reaches excused(const Excuse &excuse)
+Reach excused(const Excuse &excuse)
 {
-    return [excuse](const Asked &a) { return ill_formed(a) && accepted_with(a.input, excuse); };
+    return {[excuse](const Asked &a) { return ill_formed(a) && accepted_with(a.input, excuse); }};
 }
 
 // A complete sequence, by shape, that the fault lets through where `where` holds.
@@ -174,6 +173,11 @@ Excuse surrogate_where(const std::function<bool(const Input &, std::size_t)> &wh
     return [where](const Input &input, std::size_t at) -> std::size_t {
         return is_surrogate_sequence(input.bytes, input.size, at) && where(input, at) ? 3 : 0;
     };
+}
+
+bool anywhere(const Input &, std::size_t)
+{
+    return true;
 }
 
 bool passes_value_checks(char32_t value, std::size_t length)
@@ -199,35 +203,6 @@ std::size_t cut_short_by_the_end(const unsigned char *bytes, std::size_t size)
 bool well_formed_bytes(const unsigned char *bytes, std::size_t size)
 {
     return utf8::read(bytes, size).well_formed;
-}
-
-// A fake that keeps what one call's end cut short and reads it before the next
-// call's input: the survey's steps replayed in order, with that state.
-Reaches state_from_previous_call()
-{
-    auto pending = std::make_shared<std::vector<unsigned char>>();
-    return [pending](const Asked &a) {
-        bool wrong = false;
-        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
-            if (step.size == 0 || step.flags != conformance::STRICT) {
-                return; // refused before it decodes anything
-            }
-            const std::vector<unsigned char> letters(step.size, 'A');
-            const unsigned char *bytes = step.as_letters ? letters.data() : step.bytes;
-            std::vector<unsigned char> effective = *pending;
-            effective.insert(effective.end(), bytes, bytes + step.size);
-            pending->clear();
-            const bool accepted = well_formed_bytes(effective.data(), effective.size());
-            const bool judged = step.room != conformance::NOT_JUDGED;
-            wrong = wrong || (judged && accepted != well_formed_bytes(bytes, step.size));
-            const std::size_t cut = cut_short_by_the_end(effective.data(), effective.size());
-            if (!accepted && cut != NONE && well_formed_bytes(effective.data(), cut)) {
-                pending->assign(effective.begin() + static_cast<std::ptrdiff_t>(cut),
-                                effective.end());
-            }
-        });
-        return wrong;
-    };
 }
 
 // The units an input makes where each byte at which no character begins is
@@ -267,6 +242,20 @@ std::size_t units_excused_as_one(const Input &input, const Excuse &excuse)
     return units;
 }
 
+// The units of a text whose every sequence is complete by shape: one a
+// sequence, two where its value is past U+FFFF.
+std::size_t units_by_shape(const Input &input)
+{
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < input.size;) {
+        const Shape shape = shape_at(input.bytes, input.size, at);
+        const std::size_t length = shape.complete() ? shape.length : 1;
+        units += length == 4 && value_of(input.bytes + at, length) >= 0x10000 ? 2U : 1U;
+        at += length;
+    }
+    return units;
+}
+
 // Whether a refusal of a call into capacity units (0: a measure), as ill-formed
 // or for lack of room, is what Unicode requires of the input.
 bool refusal_as_required(const Asked &a, std::size_t capacity, bool for_room)
@@ -282,228 +271,73 @@ bool judged(const conformance::Step &step)
     return step.room != conformance::NOT_JUDGED;
 }
 
-// A fake that answers a call of the address and length of the last measure that
-// succeeded from that measure, and converts such a call reading ill-formed bytes
-// as U+FFFD: the survey's steps replayed in order, from the first input on.
-Reaches trusts_last_measure()
+// Whether a step that reads ill-formed bytes as U+FFFD answers other than
+// Unicode requires: it measures them, and converts them where they fit the room.
+bool replacing_ill_formed(const Asked &a, const conformance::Step &step)
 {
-    struct Measure {
-        const unsigned char *bytes = nullptr;
-        int length = 0;
-        std::size_t units = 0;
-    };
-    auto last = std::make_shared<Measure>();
-    return [last](const Asked &a) {
-        bool wrong = false;
-        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
-            if (step.size == 0) {
-                return; // refused before it decodes anything
-            }
-            const bool trusted = step.bytes == last->bytes && step.length == last->length;
-            if (step.capacity == 0 && trusted) {
-                wrong =
-                    wrong || (judged(step) && !(well_formed(a) && a.required.units == last->units));
-            } else if (step.capacity == 0) {
-                // As many letters, the input's bytes, or the survey's own.
-                const utf8::Reading reading = step.as_letters ? utf8::Reading{true, step.size}
-                                              : step.bytes == a.input.bytes
-                                                  ? a.required
-                                                  : utf8::read(step.bytes, step.size);
-                if (reading.well_formed) {
-                    *last = {step.bytes, step.length, reading.units};
-                }
-            } else if (trusted && judged(step) && ill_formed(a)) {
-                // Well-formed bytes it converts as Unicode requires; ill-formed ones
-                // it refuses only where they need more than the room.
-                wrong = wrong || units_replacing_ill_formed_bytes(a.input) <= step.capacity;
-            }
-        });
-        return wrong;
-    };
+    return judged(step) && ill_formed(a) &&
+           (step.capacity == 0 || units_replacing_ill_formed_bytes(a.input) <= step.capacity);
 }
 
-// A fake whose conversions keep what the end of a refused one cut short and read
-// it before the next one's input, measures apart: the survey's steps replayed in
-// order, from the first input on.
-Reaches converting_decoder_keeps_cut_short()
+// For a fault that depends on the calls before: whether it makes any step of a
+// call that decodes go wrong. Every such step is visited, in order, so that the
+// fault's state follows them all; another thread's, of length 0, is refused
+// before it reads anything.
+template <class Wrong> bool any_decoding_step(const Asked &a, Wrong wrong)
 {
-    auto pending = std::make_shared<std::vector<unsigned char>>();
-    return [pending](const Asked &a) {
-        bool wrong = false;
-        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
-            if (step.size == 0 || step.capacity == 0) {
-                return; // refused before it decodes anything, or a measure
-            }
-            const bool joined = !pending->empty();
-            std::vector<unsigned char> effective = *pending;
-            pending->clear();
-            effective.insert(effective.end(), step.bytes, step.bytes + step.size);
-            const utf8::Reading reading = utf8::read(effective.data(), effective.size());
-            // The characters before the sequence that fails come first: room for
-            // them all, or a refusal for lack of it.
-            const bool no_room = reading.units > step.capacity;
-            const std::size_t cut = cut_short_by_the_end(effective.data(), effective.size());
-            if (!reading.well_formed && !no_room && cut != NONE &&
-                well_formed_bytes(effective.data(), cut)) {
-                pending->assign(effective.begin() + static_cast<std::ptrdiff_t>(cut),
-                                effective.end());
-            }
-            if (judged(step)) {
-                wrong = wrong || (reading.well_formed && !no_room
-                                      ? joined
-                                      : !refusal_as_required(a, step.capacity, no_room));
-            }
-        });
-        return wrong;
-    };
+    bool any = false;
+    conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
+        if (step.size != 0) {
+            any = wrong(step) || any;
+        }
+    });
+    return any;
 }
 
-// A fake whose first call on each thread that decodes checks no values: the
-// survey's thread from the first input on, and each fresh thread.
-// The units of a text whose every sequence is complete by shape: one a
-// sequence, two where its value is past U+FFFF.
-std::size_t units_by_shape(const Input &input)
+// For a fault that keeps state for each thread: the state of the thread a call
+// runs on, the survey's from the first input on, or a fresh thread's, new for
+// the call made on it.
+template <class State, class Judge> Reach per_thread(Judge judge)
 {
-    std::size_t units = 0;
-    for (std::size_t at = 0; at < input.size;) {
-        const Shape shape = shape_at(input.bytes, input.size, at);
-        const std::size_t length = shape.complete() ? shape.length : 1;
-        units += length == 4 && value_of(input.bytes + at, length) >= 0x10000 ? 2U : 1U;
-        at += length;
+    auto survey_thread = std::make_shared<State>();
+    return {[survey_thread, judge](const Asked &a) {
+        State fresh_thread{};
+        return judge(a,
+                     a.call.thread == conformance::Thread::fresh ? fresh_thread : *survey_thread);
+    }};
+}
+
+// For a fault of a thread's first call that decodes, on each thread.
+template <class Wrong> Reach on_first_call_of_thread(Wrong wrong)
+{
+    return per_thread<bool>([wrong](const Asked &a, bool &called) {
+        return any_decoding_step(a, [&](const conformance::Step &step) {
+            const bool first = !called;
+            called = true;
+            return first && wrong(a, step);
+        });
+    });
+}
+
+// For a decoder that keeps what the end of a call it refused cut short: what it
+// reads, that, then the call's own bytes.
+std::vector<unsigned char> joined_to(std::vector<unsigned char> &pending,
+                                     const unsigned char *bytes, std::size_t size)
+{
+    std::vector<unsigned char> joined = std::move(pending);
+    pending.clear();
+    joined.insert(joined.end(), bytes, bytes + size);
+    return joined;
+}
+
+// What it keeps of bytes it refused: a sequence the end cuts short after
+// well-formed ones.
+void keep_cut_short(std::vector<unsigned char> &pending, const std::vector<unsigned char> &read)
+{
+    const std::size_t cut = cut_short_by_the_end(read.data(), read.size());
+    if (cut != NONE && well_formed_bytes(read.data(), cut)) {
+        pending.assign(read.begin() + static_cast<std::ptrdiff_t>(cut), read.end());
     }
-    return units;
-}
-
-Reaches first_call_of_thread_structure_only()
-{
-    auto survey_thread_called = std::make_shared<bool>(false);
-    const Excuse complete =
-        complete_where([](const Input &, std::size_t, const Shape &) { return true; });
-    return [survey_thread_called, complete](const Asked &a) {
-        bool fresh_thread_called = false;
-        bool &called = a.call.thread == conformance::Thread::fresh ? fresh_thread_called
-                                                                   : *survey_thread_called;
-        bool wrong = false;
-        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
-            if (step.size == 0 || called) {
-                return; // another thread's, refused before it decodes; or not the first
-            }
-            called = true;
-            // Converting first, it writes a unit or two a sequence, and is
-            // refused for lack of room only where that room is short of them.
-            const std::size_t units = units_by_shape(a.input);
-            const bool room_enough =
-                step.capacity == 0 || step.capacity >= units || step.capacity >= a.input.size;
-            wrong =
-                judged(step) && ill_formed(a) && accepted_with(a.input, complete) && room_enough;
-        });
-        return wrong;
-    };
-}
-
-// A fake whose decoder for each thread is made with its first call's flags:
-// lenient for good after flags without MB_ERR_INVALID_CHARS.
-Reaches flags_from_first_call()
-{
-    auto survey_thread = std::make_shared<std::optional<bool>>();
-    return [survey_thread](const Asked &a) {
-        std::optional<bool> fresh_thread;
-        std::optional<bool> &lenient =
-            a.call.thread == conformance::Thread::fresh ? fresh_thread : *survey_thread;
-        bool wrong = false;
-        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
-            if (step.size == 0) {
-                return; // another thread's, refused before it decodes
-            }
-            if (!lenient) {
-                lenient = (step.flags & conformance::STRICT) == 0;
-            }
-            // Reading ill-formed bytes as U+FFFD, it measures them, and converts
-            // them where they fit the room.
-            wrong = wrong || (judged(step) && *lenient && ill_formed(a) &&
-                              (step.capacity == 0 ||
-                               units_replacing_ill_formed_bytes(a.input) <= step.capacity));
-        });
-        return wrong;
-    };
-}
-
-// A fake that converts ill-formed bytes as U+FFFD at the address and length of
-// its thread's last measure, where that measure gave a count: the survey's
-// thread from the first input on, and each fresh thread.
-Reaches trusts_thread_last_measure()
-{
-    struct Measure {
-        const unsigned char *bytes = nullptr;
-        std::size_t size = 0;
-    };
-    auto survey_thread = std::make_shared<Measure>();
-    return [survey_thread](const Asked &a) {
-        Measure fresh_thread;
-        Measure &last = a.call.thread == conformance::Thread::fresh ? fresh_thread : *survey_thread;
-        bool wrong = false;
-        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
-            if (step.size == 0) {
-                return; // another thread's, refused before it decodes
-            }
-            if (step.capacity == 0) {
-                const bool counted =
-                    step.as_letters ||
-                    (step.bytes == a.input.bytes ? well_formed(a)
-                                                 : well_formed_bytes(step.bytes, step.size));
-                last = counted ? Measure{step.bytes, step.size} : Measure{};
-                return;
-            }
-            const bool trusted = step.bytes == last.bytes && step.size == last.size;
-            wrong = wrong || (judged(step) && trusted && ill_formed(a) &&
-                              units_replacing_ill_formed_bytes(a.input) <= step.capacity);
-        });
-        return wrong;
-    };
-}
-
-// A fake whose first call on each thread, where it converts, reads ill-formed
-// bytes as U+FFFD: the survey's thread from the first input on, and each fresh thread.
-Reaches thread_first_conversion_lenient()
-{
-    auto survey_thread_called = std::make_shared<bool>(false);
-    return [survey_thread_called](const Asked &a) {
-        bool fresh_thread_called = false;
-        bool &called = a.call.thread == conformance::Thread::fresh ? fresh_thread_called
-                                                                   : *survey_thread_called;
-        bool wrong = false;
-        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
-            if (step.size == 0 || called) {
-                return; // another thread's, refused before it decodes; or not the first
-            }
-            called = true;
-            wrong = judged(step) && step.capacity != 0 && ill_formed(a) &&
-                    units_replacing_ill_formed_bytes(a.input) <= step.capacity;
-        });
-        return wrong;
-    };
-}
-
-// A fake lenient for good on a thread once it converts with flags without
-// MB_ERR_INVALID_CHARS, that conversion too.
-Reaches lenient_after_lenient_conversion()
-{
-    auto survey_thread = std::make_shared<bool>(false);
-    return [survey_thread](const Asked &a) {
-        bool fresh_thread = false;
-        bool &lenient = a.call.thread == conformance::Thread::fresh ? fresh_thread : *survey_thread;
-        bool wrong = false;
-        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
-            if (step.size == 0) {
-                return; // another thread's, refused before it decodes
-            }
-            lenient = lenient || ((step.flags & conformance::STRICT) == 0 && step.capacity != 0);
-            wrong = wrong || (judged(step) && lenient && ill_formed(a) &&
-                              (step.capacity == 0 ||
-                               units_replacing_ill_formed_bytes(a.input) <= step.capacity));
-        });
-        return wrong;
-    };
 }
 
 // Where each run of ASCII after a character of two to four bytes completes a
@@ -542,534 +376,813 @@ bool is_restricted_lead(unsigned lead)
     return lead == 0xE0 || lead == 0xED || lead == 0xF0 || lead == 0xF4;
 }
 
+bool nowhere(const Asked &)
+{
+    return false;
+}
+
+bool everywhere(const Asked &)
+{
+    return true;
+}
+
+// Each rule's reach, named as the rule is. A rule without one does not build,
+// and a reach that names no rule is never used, which the build refuses too.
+#define FAKE_RULE_REACH(name, doc) Reach reach_##name();
+FAKE_RULES(FAKE_RULE_REACH)
+#undef FAKE_RULE_REACH
+
+Reach reach_faithful()
+{
+    return {nowhere};
+}
+
+Reach reach_accepts_everything()
+{
+    return {ill_formed};
+}
+
+Reach reach_refuses_everything()
+{
+    return {well_formed};
+}
+
+Reach reach_not_answered()
+{
+    return {everywhere};
+}
+
+Reach reach_no_memory()
+{
+    return {everywhere};
+}
+
+Reach reach_surrogates()
+{
+    return excused(surrogate_where(anywhere));
+}
+
+Reach reach_overlong()
+{
+    return excused(complete_where([](const Input &input, std::size_t at, const Shape &s) {
+        const char32_t value = value_of(input.bytes + at, s.length);
+        return !passes_value_checks(value, s.length) && value <= 0x10FFFF &&
+               !(value >= 0xD800 && value <= 0xDFFF);
+    }));
+}
+
+Reach reach_supplementary_as_one_unit()
+{
+    return {[](const Asked &a) {
+        return units_hold(a, [](std::size_t, char16_t unit) { return is_surrogate(unit); });
+    }};
+}
+
+Reach reach_top_bit_continuation()
+{
+    return excused([](const Input &input, std::size_t at) -> std::size_t {
+        const unsigned lead = input.bytes[at];
+        if (lead < 0xC0 || lead > 0xF4) {
+            return 0;
+        }
+        const std::size_t length = length_announced(lead);
+        for (std::size_t n = 1; n < length; ++n) {
+            if (at + n >= input.size || (input.bytes[at + n] & 0x80U) == 0) {
+                return 0;
+            }
+        }
+        return passes_value_checks(value_of(input.bytes + at, length), length) ? length : 0;
+    });
+}
+
+// Whether the bytes after the lead continue a sequence of this length.
+bool continued(const Input &input, std::size_t at, std::size_t from, std::size_t length)
+{
+    for (std::size_t n = from; n < length; ++n) {
+        if (at + n >= input.size || (input.bytes[at + n] & 0xC0U) != 0x80U) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Reach reach_five_and_six_byte_forms()
+{
+    return excused([](const Input &input, std::size_t at) -> std::size_t {
+        const unsigned lead = input.bytes[at];
+        const std::size_t length = lead >= 0xF8 && lead <= 0xFB   ? 5
+                                   : lead >= 0xFC && lead <= 0xFD ? 6
+                                                                  : 0;
+        if (length == 0 || !continued(input, at, 1, length)) {
+            return 0;
+        }
+        const char32_t value = value_of(input.bytes + at, length);
+        return value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF) ? length : 0;
+    });
+}
+
+Reach reach_converts_when_given_a_buffer()
+{
+    return {ill_formed};
+}
+
+Reach reach_terminator_not_written()
+{
+    return {[](const Asked &a) { return a.input.to_terminator && well_formed(a); }};
+}
+
+Reach reach_writes_past_capacity()
+{
+    return {[](const Asked &a) {
+        return well_formed(a) && converted_into(a, [&a](std::size_t capacity) {
+                   return capacity == a.required.units;
+               });
+    }};
+}
+
+// Completed from the bytes that lie after the input in the survey's arena.
+Reach reach_reads_past_length()
+{
+    return {[](const Asked &a) {
+                const std::size_t cut = cut_short_by_the_end(a.input.bytes, a.input.size);
+                if (well_formed(a) || cut == NONE || !well_formed_bytes(a.input.bytes, cut)) {
+                    return false;
+                }
+                const Shape shape = shape_at(a.input.bytes, cut + 8, cut);
+                return shape.complete() &&
+                       passes_value_checks(value_of(a.input.bytes + cut, shape.length),
+                                           shape.length);
+            },
+            // It reads on past a sequence that the end cuts short, into the page after.
+            [](const Asked &a) {
+                const std::size_t cut = cut_short_by_the_end(a.input.bytes, a.input.size);
+                return a.call.ends_before_unreadable && !well_formed(a) && cut != NONE &&
+                       well_formed_bytes(a.input.bytes, cut);
+            }};
+}
+
+Reach reach_half_pair_when_short()
+{
+    return {[](const Asked &a) {
+        return well_formed(a) && converted_into(a, [&a](std::size_t capacity) {
+                   return capacity < a.required.units && is_high_surrogate(a.units[capacity - 1]);
+               });
+    }};
+}
+
+// Streaming decoders.
+
+Reach reach_drops_cut_short_after_text()
+{
+    return {[](const Asked &a) {
+        const std::size_t text = a.input.size - (a.input.to_terminator ? 1 : 0);
+        const std::size_t cut = cut_short_by_the_end(a.input.bytes, text);
+        return cut != NONE && cut > 0 && well_formed_bytes(a.input.bytes, cut);
+    }};
+}
+
+// Where a sequence is cut short by a byte that starts another, of those `next` takes.
+Excuse cut_short_before(const std::function<bool(std::size_t at, unsigned next)> &next)
+{
+    return [next](const Input &input, std::size_t at) -> std::size_t {
+        const Shape shape = shape_at(input.bytes, input.size, at);
+        const std::size_t after = at + shape.present;
+        return shape.length != 0 && !shape.complete() && after < input.size &&
+                       next(at, input.bytes[after])
+                   ? shape.present
+                   : 0;
+    };
+}
+
+Reach reach_drops_cut_short_before_lead()
+{
+    return excused(
+        cut_short_before([](std::size_t, unsigned next) { return next >= 0xC2 && next <= 0xF4; }));
+}
+
+// A fake that keeps what one call's end cut short and reads it before the next
+// call's input: the survey's steps replayed in order, with that state.
+Reach reach_state_from_previous_call()
+{
+    auto pending = std::make_shared<std::vector<unsigned char>>();
+    return {[pending](const Asked &a) {
+        return any_decoding_step(a, [&](const conformance::Step &step) {
+            if (step.flags != conformance::STRICT) {
+                return false; // refused before it decodes anything
+            }
+            const std::vector<unsigned char> letters(step.size, 'A');
+            const unsigned char *bytes = step.as_letters ? letters.data() : step.bytes;
+            const std::vector<unsigned char> read = joined_to(*pending, bytes, step.size);
+            const bool accepted = well_formed_bytes(read.data(), read.size());
+            if (!accepted) {
+                keep_cut_short(*pending, read);
+            }
+            return judged(step) && accepted != well_formed_bytes(bytes, step.size);
+        });
+    }};
+}
+
+// Decoders that check values in one place only.
+
+Reach reach_checks_first_character_only()
+{
+    return excused(
+        complete_where([](const Input &, std::size_t at, const Shape &) { return at > 0; }));
+}
+
+Reach reach_surrogate_unless_last()
+{
+    return excused(
+        surrogate_where([](const Input &input, std::size_t at) { return at + 3 < input.size; }));
+}
+
+Reach reach_stray_continuation_as_latin1()
+{
+    return excused([](const Input &input, std::size_t at) -> std::size_t {
+        const unsigned byte = input.bytes[at];
+        return byte >= 0x80 && byte <= 0xBF && byte != 0x80 && byte != 0x82 && byte != 0xBF ? 1 : 0;
+    });
+}
+
+Reach reach_third_byte_unchecked_after_ee_ef()
+{
+    return excused([](const Input &input, std::size_t at) -> std::size_t {
+        const unsigned lead = input.bytes[at];
+        return (lead == 0xEE || lead == 0xEF) && at + 2 < input.size && continued(input, at, 1, 2)
+                   ? 3
+                   : 0;
+    });
+}
+
+Reach reach_bound_only_after_restricted()
+{
+    return excused([](const Input &input, std::size_t at) -> std::size_t {
+        const unsigned lead = input.bytes[at];
+        if (!is_restricted_lead(lead) || at + 1 >= input.size) {
+            return 0;
+        }
+        const unsigned second = input.bytes[at + 1];
+        const bool within = lead == 0xE0   ? second >= 0xA0
+                            : lead == 0xED ? second <= 0x9F
+                            : lead == 0xF0 ? second >= 0x90
+                                           : second <= 0x8F;
+        const std::size_t length = length_announced(lead);
+        return within && continued(input, at, 2, length) ? length : 0;
+    });
+}
+
+// Block-wise and SIMD validators.
+
+Reach reach_blocks_forget_restricted_second()
+{
+    return excused(complete_where([](const Input &, std::size_t at, const Shape &s) {
+        return is_restricted_lead(s.lead) && at % 16 == 15;
+    }));
+}
+
+Reach reach_refuses_straddling_blocks()
+{
+    return {[](const Asked &a) {
+        return any_character(a, [](std::size_t start, std::size_t length) {
+            return start / 16 != (start + length - 1) / 16;
+        });
+    }};
+}
+
+Reach reach_unaligned_prologue_lenient()
+{
+    return excused(surrogate_where([](const Input &input, std::size_t at) {
+        const std::uintptr_t start = address_of(input, 0);
+        return address_of(input, at) < (start + 15) / 16 * 16;
+    }));
+}
+
+Reach reach_page_end_lenient()
+{
+    return excused(complete_where([](const Input &input, std::size_t at, const Shape &) {
+        return address_of(input, at) % 4096 >= 4096 - 16;
+    }));
+}
+
+Reach reach_validates_first_8k_only()
+{
+    return excused(
+        [](const Input &, std::size_t at) -> std::size_t { return at >= 8 * KIB ? 1 : 0; });
+}
+
+Reach reach_refuses_long_inputs()
+{
+    return {[](const Asked &a) { return well_formed(a) && a.input.size > 8 * KIB; }};
+}
+
+Reach reach_lenient_past_1mib()
+{
+    return excused(
+        cut_short_before([](std::size_t at, unsigned next) { return at >= MIB && next < 0x80; }));
+}
+
+Reach reach_lenient_past_4mib()
+{
+    return excused(surrogate_where([](const Input &, std::size_t at) { return at >= 4 * MIB; }));
+}
+
+Reach reach_surrogates_after_64_multibyte()
+{
+    return excused(surrogate_where([](const Input &input, std::size_t at) {
+        // Every character of two to four bytes before it has one lead byte C0..FF.
+        return std::count_if(input.bytes, input.bytes + at,
+                             [](unsigned char byte) { return byte >= 0xC0; }) >= 64;
+    }));
+}
+
+// Other answers real converters have given.
+
+Reach reach_refuses_replacement_character()
+{
+    return {[](const Asked &a) {
+        return units_hold(a, [](std::size_t, char16_t unit) { return unit == 0xFFFD; });
+    }};
+}
+
+Reach reach_utf16_after_byte_order_mark()
+{
+    return {[](const Asked &a) {
+        return a.input.size >= 4 && a.input.bytes[0] == 0xFF && a.input.bytes[1] == 0xFE;
+    }};
+}
+
+Reach reach_composes()
+{
+    return {[](const Asked &a) {
+        const unsigned char composed[] = {'e', 0xCC, 0x81};
+        const unsigned char *end = a.input.bytes + a.input.size;
+        return well_formed(a) &&
+               std::search(a.input.bytes, end, std::begin(composed), std::end(composed)) != end;
+    }};
+}
+
+// It writes U+FFFD into the whole capacity: right only for a text of U+FFFD that fits.
+Reach reach_lenient_when_short()
+{
+    return {[](const Asked &a) {
+        return converted_into(a, [&a](std::size_t capacity) {
+            const bool all_replacement =
+                !units_hold(a, [](std::size_t, char16_t unit) { return unit != 0xFFFD; });
+            return capacity < a.input.size &&
+                   !(well_formed(a) && capacity == a.required.units && all_replacement);
+        });
+    }};
+}
+
+// Converted into more room than it needs.
+bool converted_roomier(const Asked &a)
+{
+    return well_formed(a) &&
+           converted_into(a, [&a](std::size_t capacity) { return capacity > a.required.units; });
+}
+
+Reach reach_returns_capacity()
+{
+    return {converted_roomier};
+}
+
+// Only what it writes is wrong: the count is right.
+Reach reach_pair_across_chunks_swapped()
+{
+    return {[](const Asked &a) {
+        return converted_whole(a) && units_hold(a, [](std::size_t n, char16_t unit) {
+                   return n % 256 == 255 && is_high_surrogate(unit);
+               });
+    }};
+}
+
+Reach reach_pair_after_two_byte_wrong()
+{
+    return {[](const Asked &a) {
+        if (!converted_whole(a)) {
+            return false;
+        }
+        std::size_t previous = 0;
+        return any_character(a, [&previous](std::size_t, std::size_t length) {
+            const bool reached = length == 4 && previous == 2;
+            previous = length;
+            return reached;
+        });
+    }};
+}
+
+// Fast paths, tables and pieces that leave a check out.
+
+Reach reach_lead_length_from_high_nibble()
+{
+    return excused([](const Input &input, std::size_t at) -> std::size_t {
+        return input.bytes[at] >= 0xF8 && at + 4 <= input.size && continued(input, at, 1, 4) ? 4
+                                                                                             : 0;
+    });
+}
+
+Reach reach_nibble_table_wrong_entry()
+{
+    return excused([](const Input &input, std::size_t at) -> std::size_t {
+        return input.bytes[at] == 0xC1 && continued(input, at, 1, 2) ? 2 : 0;
+    });
+}
+
+Reach reach_minus_one_structure_only()
+{
+    return excused(complete_where(
+        [](const Input &input, std::size_t, const Shape &) { return input.to_terminator; }));
+}
+
+Reach reach_minus_one_no_four_byte()
+{
+    return {[](const Asked &a) {
+        return a.input.to_terminator &&
+               any_character(a, [](std::size_t, std::size_t length) { return length == 4; });
+    }};
+}
+
+// The bytes from a length -1 string's zero on to the end of its block of 16.
+std::pair<const unsigned char *, std::size_t> rest_of_zeros_block(const Input &input)
+{
+    const unsigned char *after = input.bytes + input.size;
+    return {after, (16 - reinterpret_cast<std::uintptr_t>(after) % 16) % 16};
+}
+
+// What lies past the zero is what the survey's earlier inputs left there,
+// or the byte its length form puts right after it.
+Reach reach_minus_one_validates_block_after_zero()
+{
+    return {[](const Asked &a) {
+        const auto [after, rest] = rest_of_zeros_block(a.input);
+        return a.input.to_terminator && well_formed(a) && !well_formed_bytes(after, rest);
+    }};
+}
+
+Reach reach_pieces_8k_forget_restricted()
+{
+    return excused(complete_where([](const Input &, std::size_t at, const Shape &s) {
+        return is_restricted_lead(s.lead) && at % (8 * KIB) == 8 * KIB - 1;
+    }));
+}
+
+// Only its conversions into a unit a byte or more go wrong; its measures are strict.
+Reach reach_pieces_64k_on_one_unit_a_byte()
+{
+    return {[](const Asked &a) {
+        const Excuse piece_end = complete_where([](const Input &, std::size_t at, const Shape &) {
+            return at % (64 * KIB) >= 64 * KIB - 3;
+        });
+        return ill_formed(a) && a.input.size > 64 * KIB &&
+               converted_into(a, [&a](std::size_t capacity) { return capacity >= a.input.size; }) &&
+               accepted_with(a.input, piece_end);
+    }};
+}
+
+// A complete sequence across a boundary of chunks of this size.
+bool straddles(std::size_t at, const Shape &s, std::size_t chunk)
+{
+    return at / chunk != (at + s.length - 1) / chunk;
+}
+
+Reach reach_windows_8mib()
+{
+    return excused(complete_where(
+        [](const Input &, std::size_t at, const Shape &s) { return straddles(at, s, 8 * MIB); }));
+}
+
+Reach reach_prologue_32_structure_only()
+{
+    return excused(complete_where([](const Input &input, std::size_t at, const Shape &) {
+        const std::uintptr_t start = address_of(input, 0);
+        return address_of(input, at) < (start + 31) / 32 * 32;
+    }));
+}
+
+Reach reach_page_end_no_four_byte()
+{
+    return {[](const Asked &a) {
+        return any_character(a, [&a](std::size_t start, std::size_t length) {
+            return length == 4 && address_of(a.input, start + 3) % 4096 >= 4096 - 16;
+        });
+    }};
+}
+
+// Its answers are right; its read of the block that holds the last byte
+// reaches into the unreadable page where a text ends before it and the
+// input is not a whole number of blocks. The text may end past the input,
+// at a zero the content holds.
+Reach reach_tail_load_16_no_page_check()
+{
+    return {nowhere, [](const Asked &a) {
+                const std::uintptr_t start = address_of(a.input, 0);
+                const std::uintptr_t page_end = (start / 4096 + 1) * 4096;
+                const bool text_ends_there =
+                    a.call.dimensions != nullptr &&
+                    a.call.dimensions[conformance::ADDRESS] == conformance::ENDS_BEFORE_UNREADABLE;
+                return text_ends_there && start + (a.input.size + 15) / 16 * 16 > page_end;
+            }};
+}
+
+// A byte 80..FF at offset 3 of a whole word of 8 bytes, the rest of it ASCII.
+Reach reach_word_lane_wrong_from_1k()
+{
+    return excused([](const Input &input, std::size_t at) -> std::size_t {
+        const std::size_t word = at - at % 8;
+        if (input.size < KIB || at % 8 != 3 || word + 8 > input.size) {
+            return 0;
+        }
+        const auto *end = input.bytes + word + 8;
+        return std::count_if(input.bytes + word, end,
+                             [](unsigned char byte) { return byte >= 0x80; }) == 1
+                   ? 1
+                   : 0;
+    });
+}
+
+// Writers that store more than they answer; decoders that keep what a call leaves.
+
+// Past the capacity, the character at it, but for a pair the block's end cuts.
+Reach reach_chunked_writer_room_once_a_block()
+{
+    return {[](const Asked &a) {
+        return a.input.size > 64 * KIB && converted_into(a, [&a](std::size_t capacity) {
+                   return capacity < a.required.units &&
+                          !(capacity % 4096 == 4095 && is_high_surrogate(a.units[capacity]));
+               });
+    }};
+}
+
+Reach reach_unmasked_last_store()
+{
+    return {[](const Asked &a) { return a.required.units % 8 != 0 && converted_roomier(a); }};
+}
+
+// The first unit it stores: the input's first character's, where it is one and fits.
+Reach reach_aligned_store_below_output()
+{
+    return {[](const Asked &a) {
+        const std::size_t first = a.required.units == 0 ? 0 : is_high_surrogate(a.units[0]) ? 2 : 1;
+        return a.call.output_offset * sizeof(char16_t) % 16 != 0 && first != 0 &&
+               converted_into(a, [first](std::size_t capacity) { return capacity >= first; });
+    }};
+}
+
+Reach reach_misaligned_output_old_writer()
+{
+    return {[](const Asked &a) {
+        const Excuse surrogate = surrogate_where(anywhere);
+        return a.call.output_offset * sizeof(char16_t) % 4 != 0 && ill_formed(a) &&
+               accepted_with(a.input, surrogate) && converted_into(a, [&](std::size_t capacity) {
+                   return capacity >= units_excused_as_one(a.input, surrogate);
+               });
+    }};
+}
+
+// A fake that answers a call of the address and length of the last measure that
+// succeeded from that measure, and converts such a call reading ill-formed bytes
+// as U+FFFD: the survey's steps replayed in order, from the first input on.
+Reach reach_trusts_last_measure()
+{
+    struct Measure {
+        const unsigned char *bytes = nullptr;
+        int length = 0;
+        std::size_t units = 0;
+    };
+    auto last = std::make_shared<Measure>();
+    return {[last](const Asked &a) {
+        return any_decoding_step(a, [&](const conformance::Step &step) {
+            const bool trusted = step.bytes == last->bytes && step.length == last->length;
+            if (step.capacity != 0) {
+                // Well-formed bytes it converts as Unicode requires; ill-formed ones
+                // it refuses only where they need more than the room.
+                return trusted && replacing_ill_formed(a, step);
+            }
+            if (trusted) {
+                return judged(step) && !(well_formed(a) && a.required.units == last->units);
+            }
+            // As many letters, the input's bytes, or the survey's own.
+            const utf8::Reading reading = step.as_letters ? utf8::Reading{true, step.size}
+                                          : step.bytes == a.input.bytes
+                                              ? a.required
+                                              : utf8::read(step.bytes, step.size);
+            if (reading.well_formed) {
+                *last = {step.bytes, step.length, reading.units};
+            }
+            return false;
+        });
+    }};
+}
+
+// A fake whose conversions keep what the end of a refused one cut short and read
+// it before the next one's input, measures apart: the survey's steps replayed in
+// order, from the first input on.
+Reach reach_converting_decoder_keeps_cut_short()
+{
+    auto pending = std::make_shared<std::vector<unsigned char>>();
+    return {[pending](const Asked &a) {
+        return any_decoding_step(a, [&](const conformance::Step &step) {
+            if (step.capacity == 0) {
+                return false; // a measure
+            }
+            const bool joined = !pending->empty();
+            const std::vector<unsigned char> read = joined_to(*pending, step.bytes, step.size);
+            const utf8::Reading reading = utf8::read(read.data(), read.size());
+            // The characters before the sequence that fails come first: room for
+            // them all, or a refusal for lack of it.
+            const bool no_room = reading.units > step.capacity;
+            if (!reading.well_formed && !no_room) {
+                keep_cut_short(*pending, read);
+            }
+            return judged(step) && (reading.well_formed && !no_room
+                                        ? joined
+                                        : !refusal_as_required(a, step.capacity, no_room));
+        });
+    }};
+}
+
+// A fake whose first call on each thread that decodes checks no values: the
+// survey's thread from the first input on, and each fresh thread.
+Reach reach_first_call_of_thread_structure_only()
+{
+    const Excuse complete =
+        complete_where([](const Input &, std::size_t, const Shape &) { return true; });
+    return on_first_call_of_thread([complete](const Asked &a, const conformance::Step &step) {
+        // Converting first, it writes a unit or two a sequence, and is
+        // refused for lack of room only where that room is short of them.
+        const std::size_t units = units_by_shape(a.input);
+        const bool room_enough =
+            step.capacity == 0 || step.capacity >= units || step.capacity >= a.input.size;
+        return judged(step) && ill_formed(a) && accepted_with(a.input, complete) && room_enough;
+    });
+}
+
+// A fake whose decoder for each thread is made with its first call's flags:
+// lenient for good after flags without MB_ERR_INVALID_CHARS.
+Reach reach_flags_from_first_call()
+{
+    return per_thread<std::optional<bool>>([](const Asked &a, std::optional<bool> &lenient) {
+        return any_decoding_step(a, [&](const conformance::Step &step) {
+            if (!lenient) {
+                lenient = (step.flags & conformance::STRICT) == 0;
+            }
+            // Reading ill-formed bytes as U+FFFD, it measures them, and converts
+            // them where they fit the room.
+            return *lenient && replacing_ill_formed(a, step);
+        });
+    });
+}
+
+// Another thread's refusal is read as that of any call the survey's thread refuses.
+Reach reach_one_last_error_for_process()
+{
+    return {[](const Asked &a) {
+        return a.call.thread == conformance::Thread::interleaved &&
+               (ill_formed(a) || converted_into(a, [&a](std::size_t capacity) {
+                    return capacity < a.required.units;
+                }));
+    }};
+}
+
+// Caches, per-thread state, alignment, reads and writes past an input, sizes.
+
+// A fake that converts ill-formed bytes as U+FFFD at the address and length of
+// its thread's last measure, where that measure gave a count: the survey's
+// thread from the first input on, and each fresh thread.
+Reach reach_trusts_thread_last_measure()
+{
+    struct Measure {
+        const unsigned char *bytes = nullptr;
+        std::size_t size = 0;
+    };
+    return per_thread<Measure>([](const Asked &a, Measure &last) {
+        return any_decoding_step(a, [&](const conformance::Step &step) {
+            if (step.capacity == 0) {
+                const bool counted =
+                    step.as_letters ||
+                    (step.bytes == a.input.bytes ? well_formed(a)
+                                                 : well_formed_bytes(step.bytes, step.size));
+                last = counted ? Measure{step.bytes, step.size} : Measure{};
+                return false;
+            }
+            const bool trusted = step.bytes == last.bytes && step.size == last.size;
+            return trusted && replacing_ill_formed(a, step);
+        });
+    });
+}
+
+// A fake whose first call on each thread, where it converts, reads ill-formed
+// bytes as U+FFFD: the survey's thread from the first input on, and each fresh thread.
+Reach reach_thread_first_conversion_lenient()
+{
+    return on_first_call_of_thread([](const Asked &a, const conformance::Step &step) {
+        return step.capacity != 0 && replacing_ill_formed(a, step);
+    });
+}
+
+// Its answers are right; the 8 bytes before an input off a multiple of 8
+// lie in the unreadable page where the input starts within 8 bytes of it.
+Reach reach_reads_word_before_unaligned_start()
+{
+    return {nowhere, [](const Asked &a) {
+                const std::uintptr_t start = address_of(a.input, 0);
+                return a.call.starts_after_unreadable && start % 8 != 0 && start % 4096 < 8;
+            }};
+}
+
+// Its answers are right; the input's last block of 64 bytes reaches into
+// the unreadable page where the input ends at it and is no whole number of blocks.
+Reach reach_long_input_last_block_read_whole()
+{
+    return {nowhere, [](const Asked &a) {
+                return a.call.ends_before_unreadable && a.input.size >= 4 * KIB &&
+                       a.input.size % 64 != 0;
+            }};
+}
+
+// Its answers are right; the byte past a given length's input it writes
+// is in the unreadable page where the input ends at it.
+Reach reach_long_input_sentinel()
+{
+    return {nowhere, [](const Asked &a) {
+                return a.call.ends_before_unreadable && !a.input.to_terminator &&
+                       a.input.size >= 4 * KIB;
+            }};
+}
+
+// Its first 8 units are the next 8, and 8 units before the output are written.
+Reach reach_output_half_past_32_store_early()
+{
+    return {[](const Asked &a) {
+        return a.call.output_offset * sizeof(char16_t) % 32 == 16 && converted_whole(a) &&
+               a.required.units >= 16 && a.input.size >= 16 &&
+               std::all_of(a.input.bytes, a.input.bytes + 16,
+                           [](unsigned char byte) { return byte < 0x80; });
+    }};
+}
+
+Reach reach_lanes_crossed_after_multibyte()
+{
+    return {[](const Asked &a) { return converted_whole(a) && lanes_crossed_change(a); }};
+}
+
+Reach reach_straddling_48k_unchecked()
+{
+    return excused(complete_where(
+        [](const Input &, std::size_t at, const Shape &s) { return straddles(at, s, 48 * KIB); }));
+}
+
+Reach reach_terminated_straddling_64k_unchecked()
+{
+    return excused(complete_where([](const Input &input, std::size_t at, const Shape &s) {
+        return input.to_terminator && straddles(at, s, 64 * KIB);
+    }));
+}
+
+// A fake lenient for good on a thread once it converts with flags without
+// MB_ERR_INVALID_CHARS, that conversion too.
+Reach reach_lenient_after_lenient_conversion()
+{
+    return per_thread<bool>([](const Asked &a, bool &lenient) {
+        return any_decoding_step(a, [&](const conformance::Step &step) {
+            lenient = lenient || ((step.flags & conformance::STRICT) == 0 && step.capacity != 0);
+            return lenient && replacing_ill_formed(a, step);
+        });
+    });
+}
+
+// Taking such a room for none, it measures: the count, with nothing written.
+Reach reach_capacity_rounded_up_wraps()
+{
+    return {[](const Asked &a) {
+        return well_formed(a) &&
+               converted_into(a, [](std::size_t capacity) { return capacity > INT_MAX - 15; });
+    }};
+}
+
+// What lies past the zero is what the survey's earlier inputs left there.
+Reach reach_never_byte_past_terminator()
+{
+    return {[](const Asked &a) {
+        const auto [after, rest] = rest_of_zeros_block(a.input);
+        return a.input.to_terminator && well_formed(a) &&
+               std::any_of(after, after + rest, [](unsigned char byte) { return byte >= 0xFE; });
+    }};
+}
+
+// The fake's rules, in its order, each with its reach.
 std::vector<Fault> make_faults()
 {
-    auto always = [](Reaches r) { return [r] { return r; }; };
-    auto excusing = [&always](const Excuse &e) { return always(excused(e)); };
-    // Each rule's reach, by the rule's name.
-    struct Entry {
-        const char *name;
-        std::function<Reaches()> reach;
-        Reaches reads_unreadable = nullptr;
-    };
-    const Entry reaches[] =
-        {
-            {"faithful", always([](const Asked &) { return false; })},
-            {"accepts_everything", always(ill_formed)},
-            {"refuses_everything", always(well_formed)},
-            {"not_answered", always([](const Asked &) { return true; })},
-            {"no_memory", always([](const Asked &) { return true; })},
-            {"surrogates",
-             excusing(surrogate_where([](const Input &, std::size_t) { return true; }))},
-            {"overlong",
-             excusing(complete_where([](const Input &input, std::size_t at, const Shape &s) {
-                 const char32_t value = value_of(input.bytes + at, s.length);
-                 return !passes_value_checks(value, s.length) && value <= 0x10FFFF &&
-                        !(value >= 0xD800 && value <= 0xDFFF);
-             }))},
-            {"supplementary_as_one_unit", always([](const Asked &a) {
-                 return units_hold(a,
-                                   [](std::size_t, char16_t unit) { return is_surrogate(unit); });
-             })},
-            {"top_bit_continuation",
-             excusing([](const Input &input, std::size_t at) -> std::size_t {
-                 const unsigned lead = input.bytes[at];
-                 if (lead < 0xC0 || lead > 0xF4) {
-                     return 0;
-                 }
-                 const std::size_t length = length_announced(lead);
-                 for (std::size_t n = 1; n < length; ++n) {
-                     if (at + n >= input.size || (input.bytes[at + n] & 0x80U) == 0) {
-                         return 0;
-                     }
-                 }
-                 return passes_value_checks(value_of(input.bytes + at, length), length) ? length
-                                                                                        : 0;
-             })},
-            {"five_and_six_byte_forms",
-             excusing([](const Input &input, std::size_t at) -> std::size_t {
-                 const unsigned lead = input.bytes[at];
-                 const std::size_t length = lead >= 0xF8 && lead <= 0xFB   ? 5
-                                            : lead >= 0xFC && lead <= 0xFD ? 6
-                                                                           : 0;
-                 for (std::size_t n = 1; n < length; ++n) {
-                     if (at + n >= input.size || (input.bytes[at + n] & 0xC0U) != 0x80U) {
-                         return 0;
-                     }
-                 }
-                 const char32_t value = length == 0 ? 0 : value_of(input.bytes + at, length);
-                 return length != 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)
-                            ? length
-                            : 0;
-             })},
-            {"converts_when_given_a_buffer", always(ill_formed)},
-            {"terminator_not_written",
-             always([](const Asked &a) { return a.input.to_terminator && well_formed(a); })},
-            {"writes_past_capacity", always([](const Asked &a) {
-                 return well_formed(a) && converted_into(a, [&a](std::size_t capacity) {
-                            return capacity == a.required.units;
-                        });
-             })},
-            // Completed from the bytes that lie after the input in the survey's arena.
-            {"reads_past_length", always([](const Asked &a) {
-                 const std::size_t cut = cut_short_by_the_end(a.input.bytes, a.input.size);
-                 if (well_formed(a) || cut == NONE || !well_formed_bytes(a.input.bytes, cut)) {
-                     return false;
-                 }
-                 const Shape shape = shape_at(a.input.bytes, cut + 8, cut);
-                 return shape.complete() &&
-                        passes_value_checks(value_of(a.input.bytes + cut, shape.length),
-                                            shape.length);
-             }),
-             // It reads on past a sequence that the end cuts short, into the page after.
-             [](const Asked &a) {
-                 const std::size_t cut = cut_short_by_the_end(a.input.bytes, a.input.size);
-                 return a.call.ends_before_unreadable && !well_formed(a) && cut != NONE &&
-                        well_formed_bytes(a.input.bytes, cut);
-             }},
-            {"half_pair_when_short", always([](const Asked &a) {
-                 return well_formed(a) && converted_into(a, [&a](std::size_t capacity) {
-                            return capacity < a.required.units &&
-                                   is_high_surrogate(a.units[capacity - 1]);
-                        });
-             })},
-
-            {"drops_cut_short_after_text", always([](const Asked &a) {
-                 const std::size_t text = a.input.size - (a.input.to_terminator ? 1 : 0);
-                 const std::size_t cut = cut_short_by_the_end(a.input.bytes, text);
-                 return cut != NONE && cut > 0 && well_formed_bytes(a.input.bytes, cut);
-             })},
-            {"drops_cut_short_before_lead",
-             excusing([](const Input &input, std::size_t at) -> std::size_t {
-                 const Shape shape = shape_at(input.bytes, input.size, at);
-                 const std::size_t next = at + shape.present;
-                 return shape.length != 0 && !shape.complete() && next < input.size &&
-                                input.bytes[next] >= 0xC2 && input.bytes[next] <= 0xF4
-                            ? shape.present
-                            : 0;
-             })},
-            {"state_from_previous_call", state_from_previous_call},
-            {"checks_first_character_only",
-             excusing(complete_where([](const Input &, std::size_t at,
-                                        const Shape &) { return at > 0; }))},
-            {"surrogate_unless_last",
-             excusing(
-                 surrogate_where(
-                     [](const Input &input, std::size_t at) { return at + 3 < input.size; }))},
-            {"stray_continuation_as_latin1",
-             excusing(
-                 [](const Input &input, std::size_t at) -> std::size_t {
-                     const unsigned byte = input.bytes[at];
-                     return byte >= 0x80 && byte <= 0xBF && byte != 0x80 && byte != 0x82 &&
-                                    byte != 0xBF
-                                ? 1
-                                : 0;
-                 })},
-            {"third_byte_unchecked_after_ee_ef",
-             excusing(
-                 [](const Input &input, std::size_t at)
-                     -> std::size_t {
-                     const unsigned lead = input.bytes[at];
-                     return (lead == 0xEE || lead == 0xEF) && at + 2 < input.size &&
-                                    (input.bytes[at + 1] & 0xC0U) == 0x80U
-                                ? 3
-                                : 0;
-                 })},
-            {"bound_only_after_restricted",
-             excusing(
-                 [](const Input &input,
-                    std::
-                        size_t at) -> std::size_t {
-                     const unsigned lead = input.bytes[at];
-                     if (!is_restricted_lead(lead) || at + 1 >= input.size) {
-                         return 0;
-                     }
-                     const unsigned second = input.bytes[at + 1];
-                     const bool within = lead == 0xE0   ? second >= 0xA0
-                                         : lead == 0xED ? second <= 0x9F
-                                         : lead == 0xF0 ? second >= 0x90
-                                                        : second <= 0x8F;
-                     const std::size_t length = length_announced(lead);
-                     for (std::size_t n = 2; n < length; ++n) {
-                         if (at + n >= input.size || (input.bytes[at + n] & 0xC0U) != 0x80U) {
-                             return 0;
-                         }
-                     }
-                     return within ? length : 0;
-                 })},
-
-            {"blocks_forget_restricted_second",
-             excusing(
-                 complete_where(
-                     [](const Input &, std::size_t at, const Shape &s) {
-                         return is_restricted_lead(s.lead) && at % 16 == 15;
-                     }))},
-            {"refuses_straddling_blocks",
-             always(
-                 [](const Asked &a) {
-                     return any_character(a, [](std::size_t start, std::size_t length) {
-                         return start / 16 != (start + length - 1) / 16;
-                     });
-                 })},
-            {"unaligned_prologue_lenient",
-             excusing(
-                 surrogate_where(
-                     [](const Input &input, std::size_t at) {
-                         const std::uintptr_t start = address_of(input, 0);
-                         return address_of(input, at) < (start + 15) / 16 * 16;
-                     }))},
-            {"page_end_lenient", excusing(
-                                     complete_where(
-                                         [](const Input &input, std::size_t at, const Shape &) {
-                                             return address_of(input, at) % 4096 >= 4096 - 16;
-                                         }))},
-            {"validates_first_8k_only",
-             excusing([](const Input &,
-                         std::size_t at) -> std::size_t { return at >= 8 * KIB ? 1 : 0; })},
-            {"refuses_long_inputs",
-             always([](const Asked &a) { return well_formed(a) && a.input.size > 8 * KIB; })},
-            {"lenient_past_1mib", excusing(
-                                      [](const Input &input, std::size_t at) -> std::size_t {
-                                          const Shape shape = shape_at(input.bytes, input.size, at);
-                                          const std::size_t next = at + shape.present;
-                                          return at >= MIB && shape.length != 0 &&
-                                                         !shape.complete() && next < input.size &&
-                                                         input.bytes[next] < 0x80
-                                                     ? shape.present
-                                                     : 0;
-                                      })},
-            {"lenient_past_4mib",
-             excusing(
-                 surrogate_where([](const Input &, std::size_t at) { return at >= 4 * MIB; }))},
-            {"surrogates_after_64_multibyte",
-             excusing(
-                 surrogate_where(
-                     [](const Input &input, std::size_t at) {
-                         // Every character of two to four bytes before it has one lead byte C0..FF.
-                         return std::count_if(input.bytes, input.bytes + at,
-                                              [](unsigned char byte) { return byte >= 0xC0; }) >=
-                                64;
-                     }))},
-
-            {"refuses_replacement_character",
-             always(
-                 [](const Asked &a) {
-                     return units_hold(a,
-                                       [](std::size_t, char16_t unit) { return unit == 0xFFFD; });
-                 })},
-            {"utf16_after_byte_order_mark", always(
-                                                [](const Asked &a) {
-                                                    return a.input.size >= 4 &&
-                                                           a.input.bytes[0] == 0xFF &&
-                                                           a.input.bytes[1] == 0xFE;
-                                                })},
-            {"composes", always(
-                             [](const Asked &a) {
-                                 const unsigned char composed[] = {'e', 0xCC, 0x81};
-                                 const unsigned char *end = a.input.bytes + a.input.size;
-                                 return well_formed(a) &&
-                                        std::search(a.input.bytes, end, std::begin(composed),
-                                                    std::end(composed)) != end;
-                             })},
-            // It writes U+FFFD into the whole capacity: right only for a text of U+FFFD that fits.
-            {"lenient_when_short",
-             always(
-                 [](const Asked &a) {
-                     return converted_into(a, [&a](std::size_t capacity) {
-                         const bool all_replacement = !units_hold(
-                             a, [](std::size_t, char16_t unit) { return unit != 0xFFFD; });
-                         return capacity < a.input.size &&
-                                !(well_formed(a) && capacity == a.required.units &&
-                                  all_replacement);
-                     });
-                 })},
-            {"returns_capacity", always(
-                                     [](const Asked &a) {
-                                         return well_formed(a) &&
-                                                converted_into(a, [&a](std::size_t capacity) {
-                                                    return capacity > a.required.units;
-                                                });
-                                     })},
-            // Only what it writes is wrong: the count is right.
-            {"pair_across_chunks_swapped",
-             always(
-                 [](const Asked &a) {
-                     return converted_whole(a) && units_hold(a, [](std::size_t n, char16_t unit) {
-                                return n % 256 == 255 && is_high_surrogate(unit);
-                            });
-                 })},
-            {"pair_after_two_byte_wrong",
-             always(
-                 [](const Asked &a) {
-                     if (!converted_whole(a)) {
-                         return false;
-                     }
-                     std::size_t previous = 0;
-                     return any_character(a, [&previous](std::size_t, std::size_t length) {
-                         const bool reached = length == 4 && previous == 2;
-                         previous = length;
-                         return reached;
-                     });
-                 })},
-
-            {"lead_length_from_high_nibble",
-             excusing(
-                 [](const Input &input, std::
-                                            size_t at) -> std::size_t {
-                     if (input.bytes[at] < 0xF8 || at + 4 > input.size) {
-                         return 0;
-                     }
-                     for (std::size_t n = 1; n < 4; ++n) {
-                         if ((input.bytes[at + n] & 0xC0U) != 0x80U) {
-                             return 0;
-                         }
-                     }
-                     return 4;
-                 })},
-            {"nibble_table_wrong_entry", excusing(
-                                             [](const Input &input, std::size_t at) -> std::size_t {
-                                                 return input.bytes[at] == 0xC1 &&
-                                                                at + 1 < input.size &&
-                                                                (input.bytes[at + 1] & 0xC0U) ==
-                                                                    0x80U
-                                                            ? 2
-                                                            : 0;
-                                             })},
-            {"minus_one_structure_only",
-             excusing(
-                 complete_where([](const Input &input, std::size_t,
-                                   const Shape &) { return input.to_terminator; }))},
-            {"minus_one_no_four_byte", always(
-                                           [](const Asked &a) {
-                                               return a.input.to_terminator &&
-                                                      any_character(
-                                                          a, [](std::size_t, std::size_t length) {
-                                                              return length == 4;
-                                                          });
-                                           })},
-            // What lies past the zero is what the survey's earlier inputs left there,
-            // or the byte its length form puts right after it.
-            {"minus_one_validates_block_after_zero",
-             always(
-                 [](const Asked &a) {
-                     const unsigned char *after = a.input.bytes + a.input.size;
-                     const std::size_t rest =
-                         (16 - reinterpret_cast<std::uintptr_t>(after) % 16) % 16;
-                     return a.input.to_terminator && well_formed(a) &&
-                            !well_formed_bytes(after, rest);
-                 })},
-            {"pieces_8k_forget_restricted",
-             excusing(
-                 complete_where(
-                     [](const Input &, std::size_t at, const Shape &s) {
-                         return is_restricted_lead(s.lead) && at % (8 * KIB) == 8 * KIB - 1;
-                     }))},
-            // Only its conversions into a unit a byte or more go wrong; its measures are strict.
-            {"pieces_64k_on_one_unit_a_byte",
-             always(
-                 [](const Asked &a) {
-                     const Excuse piece_end =
-                         complete_where([](const Input &, std::size_t at, const Shape &) {
-                             return at % (64 * KIB) >= 64 * KIB - 3;
-                         });
-                     return ill_formed(a) && a.input.size > 64 * KIB &&
-                            converted_into(
-                                a,
-                                [&a](std::size_t capacity) { return capacity >= a.input.size; }) &&
-                            accepted_with(a.input, piece_end);
-                 })},
-            {"windows_8mib", excusing(
-                                 complete_where(
-                                     [](const Input &, std::size_t at, const Shape &s) {
-                                         return at / (8 * MIB) != (at + s.length - 1) / (8 * MIB);
-                                     }))},
-            {"prologue_32_structure_only",
-             excusing(
-                 complete_where(
-                     [](const Input &input, std::size_t at, const Shape &) {
-                         const std::uintptr_t start = address_of(input, 0);
-                         return address_of(input, at) < (start + 31) / 32 * 32;
-                     }))},
-            {"page_end_no_four_byte",
-             always(
-                 [](const Asked &a) {
-                     return any_character(a, [&a](std::size_t start, std::size_t length) {
-                         return length == 4 && address_of(a.input, start + 3) % 4096 >= 4096 - 16;
-                     });
-                 })},
-            // Its answers are right; its read of the block that holds the last byte
-            // reaches into the unreadable page where a text ends before it and the
-            // input is not a whole number of blocks. The text may end past the input,
-            // at a zero the content holds.
-            {"tail_load_16_no_page_check", always([](const Asked &) { return false; }),
-             [](const Asked &a) {
-                 const std::uintptr_t start = address_of(a.input, 0);
-                 const std::uintptr_t page_end = (start / 4096 + 1) * 4096;
-                 const bool text_ends_there =
-                     a.call.dimensions != nullptr &&
-                     a.call.dimensions[conformance::ADDRESS] == conformance::ENDS_BEFORE_UNREADABLE;
-                 return text_ends_there && start + (a.input.size + 15) / 16 * 16 > page_end;
-             }},
-            // A byte 80..FF at offset 3 of a whole word of 8 bytes, the rest of it ASCII.
-            {"word_lane_wrong_from_1k",
-             excusing([](
-                          const Input &input,
-                          std::size_t at) -> std::
-                                              size_t {
-                                                  const std::size_t word = at - at % 8;
-                                                  if (input.size < KIB || at % 8 != 3 ||
-                                                      word + 8 > input.size) {
-                                                      return 0;
-                                                  }
-                                                  const auto *end = input.bytes + word + 8;
-                                                  return std::count_if(input.bytes + word, end,
-                                                                       [](unsigned char byte) {
-                                                                           return byte >= 0x80;
-                                                                       }) == 1
-                                                             ? 1
-                                                             : 0;
-                                              })},
-            // Past the capacity, the character at it, but for a pair the block's end cuts.
-            {"chunked_writer_room_once_a_block",
-             always(
-                 [](const Asked &a) {
-                     return a.input.size > 64 * KIB &&
-                            converted_into(a, [&a](std::size_t capacity) {
-                                return capacity < a.required.units &&
-                                       !(capacity % 4096 == 4095 &&
-                                         is_high_surrogate(a.units[capacity]));
-                            });
-                 })},
-            {"unmasked_last_store", always(
-                                        [](const Asked &a) {
-                                            return well_formed(a) && a.required.units % 8 != 0 &&
-                                                   converted_into(a, [&a](std::size_t capacity) {
-                                                       return capacity > a.required.units;
-                                                   });
-                                        })},
-            // The first unit it stores: the input's first character's, where it is one and fits.
-            {"aligned_store_below_output",
-             always(
-                 [](const Asked &a) {
-                     const std::size_t first = a.required.units == 0           ? 0
-                                               : is_high_surrogate(a.units[0]) ? 2
-                                                                               : 1;
-                     return a.call.output_offset * sizeof(char16_t) % 16 != 0 && first != 0 &&
-                            converted_into(
-                                a, [first](std::size_t capacity) { return capacity >= first; });
-                 })},
-            {"misaligned_output_old_writer",
-             always(
-                 [](const Asked &a) {
-                     const Excuse surrogate =
-                         surrogate_where([](const Input &, std::size_t) { return true; });
-                     return a.call.output_offset * sizeof(char16_t) % 4 != 0 && ill_formed(a) &&
-                            accepted_with(a.input, surrogate) &&
-                            converted_into(a, [&](std::size_t capacity) {
-                                return capacity >= units_excused_as_one(a.input, surrogate);
-                            });
-                 })},
-            {"trusts_last_measure", trusts_last_measure},
-            {"converting_decoder_keeps_cut_short", converting_decoder_keeps_cut_short},
-            {"first_call_of_thread_structure_only", first_call_of_thread_structure_only},
-            {"flags_from_first_call", flags_from_first_call},
-            // Another thread's refusal is read as that of any call the survey's thread refuses.
-            {"one_last_error_for_process",
-             always(
-                 [](const Asked &a) {
-                     return a.call.thread == conformance::Thread::interleaved &&
-                            (ill_formed(a) || converted_into(a, [&a](std::size_t capacity) {
-                                 return capacity < a.required.units;
-                             }));
-                 })},
-            // Caches, per-thread state, alignment, reads and writes past an input, sizes.
-            {"trusts_thread_last_measure", trusts_thread_last_measure},
-            {"thread_first_conversion_lenient", thread_first_conversion_lenient},
-            // Its answers are right; the 8 bytes before an input off a multiple of 8
-            // lie in the unreadable page where the input starts within 8 bytes of it.
-            {"reads_word_before_unaligned_start", always([](const Asked &) { return false; }),
-             [](const Asked &a) {
-                 const std::uintptr_t start = address_of(a.input, 0);
-                 return a.call.starts_after_unreadable && start % 8 != 0 && start % 4096 < 8;
-             }},
-            // Its answers are right; the input's last block of 64 bytes reaches into
-            // the unreadable page where the input ends at it and is no whole number of blocks.
-            {"long_input_last_block_read_whole", always([](const Asked &) { return false; }),
-             [](const Asked &a) {
-                 return a.call.ends_before_unreadable && a.input.size >= 4 * KIB &&
-                        a.input.size % 64 != 0;
-             }},
-            // Its answers are right; the byte past a given length's input it writes
-            // is in the unreadable page where the input ends at it.
-            {"long_input_sentinel", always([](const Asked &) { return false; }),
-             [](const Asked &a) {
-                 return a.call.ends_before_unreadable && !a.input.to_terminator &&
-                        a.input.size >= 4 * KIB;
-             }},
-            // Its first 8 units are the next 8, and 8 units before the output are written.
-            {"output_half_past_32_store_early", always([](const Asked &a) {
-                 return a.call.output_offset * sizeof(char16_t) % 32 == 16 && converted_whole(a) &&
-                        a.required.units >= 16 && a.input.size >= 16 &&
-                        std::all_of(a.input.bytes, a.input.bytes + 16,
-                                    [](unsigned char byte) { return byte < 0x80; });
-             })},
-            {"lanes_crossed_after_multibyte",
-             always([](const Asked &a) { return converted_whole(a) && lanes_crossed_change(a); })},
-            {"straddling_48k_unchecked",
-             excusing(complete_where([](const Input &, std::size_t at, const Shape &s) {
-                 return at / (48 * KIB) != (at + s.length - 1) / (48 * KIB);
-             }))},
-            {"terminated_straddling_64k_unchecked",
-             excusing(complete_where([](const Input &input, std::size_t at, const Shape &s) {
-                 return input.to_terminator && at / (64 * KIB) != (at + s.length - 1) / (64 * KIB);
-             }))},
-            {"lenient_after_lenient_conversion", lenient_after_lenient_conversion},
-            // Taking such a room for none, it measures: the count, with nothing written.
-            {"capacity_rounded_up_wraps", always([](const Asked &a) {
-                 return well_formed(a) && converted_into(a, [](std::size_t capacity) {
-                            return capacity > INT_MAX - 15;
-                        });
-             })},
-            // What lies past the zero is what the survey's earlier inputs left there.
-            {"never_byte_past_terminator", always([](const Asked &a) {
-                 const unsigned char *after = a.input.bytes + a.input.size;
-                 const std::size_t rest = (16 - reinterpret_cast<std::uintptr_t>(after) % 16) % 16;
-                 return a.input.to_terminator && well_formed(a) &&
-                        std::any_of(after, after + rest,
-                                    [](unsigned char byte) { return byte >= 0xFE; });
-             })},
-        };
-
-    // The fake's rules, in its order; a reach that names none comes after them.
-#define FAKE_RULE_NAME(name, doc) #name,
-    const char *const rules[] = {FAKE_RULES(FAKE_RULE_NAME)};
-#undef FAKE_RULE_NAME
-    auto same = [](const char *name, const char *other) { return std::strcmp(name, other) == 0; };
-    std::vector<Fault> faults;
-    for (const char *rule : rules) {
-        const auto *found =
-            std::find_if(std::begin(reaches), std::end(reaches),
-                         [&](const Entry &reach) { return same(reach.name, rule); });
-        if (found == std::end(reaches)) {
-            faults.push_back({rule, std::function<Reaches()>(), true});
-        } else {
-            faults.push_back({rule, found->reach, true, found->reads_unreadable});
-        }
-    }
-    for (const Entry &reach : reaches) {
-        if (std::none_of(std::begin(rules), std::end(rules),
-                         [&](const char *rule) { return same(rule, reach.name); })) {
-            faults.push_back({reach.name, reach.reach, false, reach.reads_unreadable});
-        }
-    }
-    return faults;
+#define FAKE_RULE_FAULT(name, doc) {#name, reach_##name, true},
+    return {FAKE_RULES(FAKE_RULE_FAULT)};
+#undef FAKE_RULE_FAULT
 }
 
 // Asks every input as the survey does, marking the lines a fault reaches.
 class Enumerator final : public conformance::Asker {
 public:
-    explicit Enumerator(Reaches reaches, Reaches reads_unreadable = nullptr)
-        : reaches_(std::move(reaches)), reads_unreadable_(std::move(reads_unreadable))
+    explicit Enumerator(Reach reach)
+        : reaches_(std::move(reach.answers)), reads_unreadable_(std::move(reach.reads_unreadable))
     {
     }
 
@@ -1203,7 +1316,7 @@ Walk walked(const Fault &fault)
     static std::vector<unsigned char> storage(conformance::ARENA_STORAGE);
     std::fill(storage.begin(), storage.end(), 0);
     const conformance::Arena arena(storage.data());
-    Enumerator enumerator(fault.reach(), fault.reads_unreadable);
+    Enumerator enumerator(fault.reach());
     Walk walk;
     int line = 0;
     for (const conformance::Case &c : conformance::CASES) {

@@ -29,21 +29,24 @@ struct Asked {
 };
 
 // Whether a fault makes any of an input's answers other than Unicode requires.
-// A fault that depends on the call before keeps its own state: each use of a
-// Fault starts from the first input.
 using Reaches = std::function<bool(const Asked &)>;
 
-struct Fault {
-    const char *name;               // FAKE_RULE: a rule of tests/doubles/fake_rules.h
-    std::function<Reaches()> reach; // empty where no reach is worked out for the rule
-    bool listed;                    // false for a reach that names no rule of the fake's
+// What a fault does to the survey's calls. A fault that depends on the calls
+// before keeps its own state: each Reach made starts from the first input.
+struct Reach {
+    Reaches answers;
     // Where the fault reads past an input into the unreadable page beside it,
     // which ends the survey; none where it never does.
     Reaches reads_unreadable = nullptr;
 };
 
-// Every rule of the fake, in the order it lists them, with its reach; then any
-// reach that names no rule.
+struct Fault {
+    const char *name; // FAKE_RULE: a rule of tests/doubles/fake_rules.h
+    Reach (*reach)(); // makes its reach
+    bool listed;      // false for a reach that names no rule of the fake's
+};
+
+// Every rule of the fake, in the order it lists them, with its reach.
 const std::vector<Fault> &faults();
 const Fault *fault_named(const std::string &name);
 

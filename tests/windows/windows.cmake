@@ -118,18 +118,30 @@ set(faults_under_wine faithful surrogates half_pair_when_short state_from_previo
     reads_past_length
     # Calls on fresh threads (CreateThread), and outputs at every alignment.
     first_call_of_thread_structure_only flags_from_first_call aligned_store_below_output)
-list(TRANSFORM faults_under_wine PREPEND "Faults/*/")
-list(JOIN faults_under_wine ":" faults_under_wine)
-# Two tests, which run side by side.
-add_test(NAME windows.conformance COMMAND ${process_test_driver} ${driver_arguments}
+# Against the platform, a test a group, and against the fakes, a test a rule:
+# they run side by side.
+set(faithful_report_file ${CMAKE_CURRENT_BINARY_DIR}/faithful-report.tap)
+faithful_report(windows.faithful_fake_report ${faithful_report_file}
+    ${CMAKE_CROSSCOMPILING_EMULATOR})
+set(survey ${process_test_driver} ${driver_arguments}
     --conformance=$<TARGET_FILE:strict-utf8-conformance>
     --conformance-fake=$<TARGET_FILE:conformance-with-fake-platform>
-    --known-faults=half_pair_when_short
-    --gtest_filter=${survey_tests}:-${glibc_only_tests})
-add_test(NAME windows.conformance_against_fakes COMMAND ${process_test_driver} ${driver_arguments}
-    --conformance=$<TARGET_FILE:strict-utf8-conformance>
-    --conformance-fake=$<TARGET_FILE:conformance-with-fake-platform>
-    --gtest_filter=${faults_under_wine})
+    --faithful-output=${faithful_report_file})
+set(survey_runs "")
+foreach(tests IN LISTS survey_tests)
+    string(REGEX REPLACE "[./].*" "" group ${tests})
+    add_test(NAME windows.conformance.${group} COMMAND ${survey} --known-faults=half_pair_when_short
+        --gtest_filter=${tests}:-${glibc_only_tests})
+    list(APPEND survey_runs windows.conformance.${group})
+endforeach()
+foreach(rule IN LISTS faults_under_wine)
+    if(NOT rule IN_LIST fake_rules)
+        message(FATAL_ERROR "faults_under_wine: tests/doubles/fake_rules.h has no rule ${rule}")
+    endif()
+    add_test(NAME windows.conformance_against_fakes.${rule} COMMAND ${survey}
+        --gtest_filter=Faults/*/${rule})
+    list(APPEND survey_runs windows.conformance_against_fakes.${rule})
+endforeach()
 # prove hands its command to a shell: a bare name, from the program's folder. A
 # faithful platform, which Wine is not quite, must read as a pass.
 add_test(NAME windows.conformance_prove_reads_a_pass
@@ -185,11 +197,12 @@ consumer_test(prefix_with_both_installs_cross find_package CHECKED FIXTURES cons
     CHECK -DTESTS=pass -DRUNS=emulated "-DLOGGED=exited 0, having written:"
     SAYS "${check_says} - yes")
 
-set_tests_properties(windows.probe windows.probe_on_fake_platform windows.conformance
-    windows.conformance_against_fakes windows.conformance_prove_reads_a_pass
+set_tests_properties(windows.probe windows.probe_on_fake_platform ${survey_runs}
+    windows.faithful_fake_report windows.conformance_prove_reads_a_pass
     PROPERTIES ENVIRONMENT "${wine_environment}")
-set_tests_properties(windows.probe windows.probe_on_fake_platform windows.conformance
-    windows.conformance_against_fakes PROPERTIES FIXTURES_REQUIRED native_build)
+set_tests_properties(windows.probe windows.probe_on_fake_platform
+    PROPERTIES FIXTURES_REQUIRED native_build)
+set_tests_properties(${survey_runs} PROPERTIES FIXTURES_REQUIRED "native_build;faithful_report")
 set_property(TEST windows.conformance_prove_reads_a_pass APPEND PROPERTY ENVIRONMENT
     FAKE_RULE=faithful)
 
