@@ -875,6 +875,19 @@ TEST(Conformance, SaysWhenItsMemoryCannotBeHad)
         << outcome.error;
 }
 
+// The address space, in KiB, under which the manual page says the survey runs
+// whole: the figure after ".B ulimit \-v"; 0 where it says none.
+unsigned long stated_address_space()
+{
+    std::ifstream file(STRICT_UTF8_PROBE_MANUAL_PAGE);
+    std::stringstream read;
+    read << file.rdbuf();
+    const std::string page = read.str();
+    const std::string before = ".B ulimit \\-v ";
+    const std::size_t at = page.find(before);
+    return at == std::string::npos ? 0 : std::stoul(page.substr(at + before.size()));
+}
+
 // What the manual page says the survey needs under a limit on its address
 // space (ulimit -v), its threads' stacks included, is enough to run it whole.
 TEST(Conformance, RunsWholeWithinTheAddressSpaceItStates)
@@ -884,7 +897,8 @@ TEST(Conformance, RunsWholeWithinTheAddressSpaceItStates)
         GTEST_SKIP() << "an emulator, or a sanitizer's shadow memory, needs more than the limit";
     }
     Surroundings surroundings;
-    surroundings.memory_limit = 44 * 1024 * 1024;
+    surroundings.memory_limit = stated_address_space() * 1024;
+    ASSERT_NE(surroundings.memory_limit, 0U) << "no figure in " << STRICT_UTF8_PROBE_MANUAL_PAGE;
 
     const Outcome outcome = run_conformance(setup.conformance, surroundings);
 
