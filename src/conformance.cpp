@@ -60,18 +60,32 @@ public:
     static constexpr std::size_t SHOWN = 3;
 
     FamilyAsker(Run &run, const Family &family, unsigned long long seed)
-        : run_(run), family_(family), seed_(seed)
+        : Asker(run.page_end()), run_(run), family_(family), seed_(seed)
     {
     }
 
+    std::size_t asked = 0;
+    std::size_t wrong = 0;
+    Note notes[SHOWN] = {};
+
+private:
     // Every input is asked the same calls in the same order, whatever the
     // answers: what one call leaves behind meets the next alike on every run.
-    using Asker::ask;
-    void ask(std::span<const Call> calls, std::size_t number) override
+    void ask_calls(std::span<const Call> calls, std::size_t number) override
     {
-        ++asked;
+        asked += calls[0].read_only ? 0U : 1U;
         if (calls[0].ends_before_unreadable || calls[0].starts_after_unreadable) {
-            say_what_a_read_past_it_ends(calls[0].input, number);
+            bail_out_.size = 0;
+            Sink out(bail_out_);
+            put_bail_out(out, calls[0]);
+            put_family(out, family_, seed_);
+            out.put(", input ");
+            put_decimal(out, number);
+            out.put(":");
+            put_bytes(out, calls[0].input.bytes, calls[0].input.size);
+            out.put("\n");
+            violation_line = bail_out_.text;
+            violation_line_size = bail_out_.size;
         }
         // The units are made where they fit; a larger input is only measured.
         const Input &input = calls[0].input;
@@ -79,7 +93,8 @@ public:
                                        : input.size <= UNITS_ROOM
                                            ? required_of(input, run_.required_units)
                                            : required_of(input);
-        bool first_wrong = true;
+        // An input counts once, where it was made or at the page end.
+        bool first_wrong = !calls[0].read_only || !input_wrong_;
         auto judge = [&](const Answer &answer, bool ok) {
             if (first_wrong && !ok) {
                 first_wrong = false;
@@ -89,30 +104,9 @@ public:
         for (const Call &call : calls) {
             make_call(run_, call, required, judge);
         }
+        input_wrong_ = !first_wrong;
         violation_line = ANY_VIOLATION.data();
         violation_line_size = ANY_VIOLATION.size();
-    }
-
-    std::size_t asked = 0;
-    std::size_t wrong = 0;
-    Note notes[SHOWN] = {};
-
-private:
-    // What ends the survey where the platform reads into the unreadable page
-    // beside this input (or writes where it may not).
-    void say_what_a_read_past_it_ends(const Input &input, std::size_t number)
-    {
-        bail_out_.size = 0;
-        Sink out(bail_out_);
-        out.put("Bail out! The platform read past an input, into a page that cannot be read: ");
-        put_family(out, family_, seed_);
-        out.put(", input ");
-        put_decimal(out, number);
-        out.put(":");
-        put_bytes(out, input.bytes, input.size);
-        out.put("\n");
-        violation_line = bail_out_.text;
-        violation_line_size = bail_out_.size;
     }
 
     void went_wrong(const Answer &answer, std::size_t number, const utf8::Reading &required)
@@ -146,11 +140,13 @@ private:
         }
         out.put(", at address residue ");
         put_decimal(out, reinterpret_cast<std::uintptr_t>(input.bytes) % 64);
+        out.put(answer.call->read_only ? ", in read-only memory, its end at an unreadable page"
+                                       : "");
         out.put(")\n      asked: ");
-        put_asked(out, *answer.call, capacity);
+        put_asked(out, *answer.call, capacity, answer.output.units != nullptr);
         out.put("\n      answered: ");
         put_reply(out, answer.reply);
-        if (capacity != 0) {
+        if (answer.output.units != nullptr) {
             put_written(out, run_, answer, required);
         }
         out.put("\n      required: ");
@@ -172,32 +168,58 @@ private:
     // The line that ends the survey where the platform reads past the input
     // beside the unreadable page.
     Note bail_out_;
+    // Whether the input last asked was not as required where it was made.
+    bool input_wrong_ = false;
 };
 
 // A named case's line, and its diagnostic where it is not ok; whether it is.
+// It is asked where it is made, then copied to the page end, as a family's
+// inputs are; the diagnostic shows the first asking that is not as required.
 bool ask_case(Sink &report, Run &run, const Case &c, const Arena &arena, std::size_t number)
 {
+    // What a Bail out! follows must be out before it.
+    report.flush();
     const std::size_t units = make(c, arena.at(0), run.required_units);
     const Call call = call_for(c, arena.at(0), units);
+    Call copy = call;
+    copy.input = run.page_end().copied(call.input);
+    copy.ends_before_unreadable = true;
+    copy.read_only = true;
     const utf8::Reading required = {c.units.has_value(), units};
-    Answer answers[2] = {};
-    bool ok = true;
-    auto judge = [&answers, &ok](const Answer &answer, bool as_required) {
-        answers[answer.capacity == 0 ? 0 : 1] = answer;
-        ok = ok && as_required;
+    // Each asking's measure and conversion, and whether each is as required.
+    Answer answers[2][2] = {};
+    bool as_asked[2] = {true, true};
+    auto judge = [&answers, &as_asked](const Answer &answer, bool as_required) {
+        const std::size_t asking = answer.call->read_only ? 1 : 0;
+        answers[asking][answer.capacity == 0 ? 0 : 1] = answer;
+        as_asked[asking] = as_asked[asking] && as_required;
     };
     const std::size_t made_before = run.tally.without_threads;
     make_call(run, call, required, judge);
+    Note bail_out;
+    Sink out(bail_out);
+    put_bail_out(out, copy);
+    out.put("line ");
+    put_decimal(out, number);
+    out.put(":");
+    put_bytes(out, copy.input.bytes, copy.input.size);
+    out.put("\n");
+    violation_line = bail_out.text;
+    violation_line_size = bail_out.size;
+    make_call(run, copy, required, judge);
+    violation_line = ANY_VIOLATION.data();
+    violation_line_size = ANY_VIOLATION.size();
     // A line whose calls were not all made is no pass, whatever those made answered.
     const std::size_t not_made = run.tally.without_threads - made_before;
-    ok = ok && not_made == 0;
+    const bool ok = as_asked[0] && as_asked[1] && not_made == 0;
     report.put(ok ? "ok " : "not ok ");
     put_decimal(report, number);
     report.put(" - ");
     put_subject(report, c, call.input);
     report.put("\n");
     if (!ok) {
-        put_case_diagnostic(report, run, required, answers[0], answers[1], not_made);
+        const Answer *shown = answers[as_asked[0] ? 1 : 0];
+        put_case_diagnostic(report, run, required, shown[0], shown[1], not_made);
     }
     return ok;
 }

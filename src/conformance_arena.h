@@ -15,6 +15,8 @@ inline constexpr std::size_t PAGE = 4096;
 // Room for the largest input: 16 MiB and a sequence past it.
 inline constexpr std::size_t ARENA_SIZE = 16 * MIB + 64 * 1024;
 inline constexpr unsigned long long DEFAULT_SEED = 1;
+// Each input is asked again at the page end (PageEnd), which holds the largest.
+inline constexpr std::size_t PAGE_END_SIZE = ARENA_SIZE;
 
 using CoveringRow = covering::Row<DIMENSION_COUNT>;
 inline constexpr std::size_t MOST_COVERING_ROWS = covering::most_rows(VALUES);

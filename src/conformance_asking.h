@@ -48,9 +48,10 @@ struct Tally {
 };
 
 // Where a judged conversion wrote: `units`, some units past an address
-// aligned to 32 bytes, with GUARD units before it and GUARD past `room` (the
-// capacity, or for a huge one what may be written), all UNWRITTEN first. A
-// measure has none.
+// aligned to 64 bytes, with GUARD units before it and GUARD past `room` (the
+// capacity, or for a huge one what may be written; none for a measure or a
+// negative capacity given an output), all UNWRITTEN first. A measure given no
+// output has none.
 struct Output {
     Utf16Unit *units = nullptr;
     std::size_t room = 0;
@@ -69,12 +70,15 @@ struct Answer {
 // are made, the buffer its conversions write into (GUARD units, an aligned
 // output at up to MOST_OUTPUT_OFFSET units past it, the largest room and
 // GUARD after), and the arena its inputs are made in.
-inline constexpr std::size_t ALIGNMENT_UNITS = 32 / sizeof(Utf16Unit);
+inline constexpr std::size_t OUTPUT_ALIGNMENT = 64;
+inline constexpr std::size_t ALIGNMENT_UNITS = OUTPUT_ALIGNMENT / sizeof(Utf16Unit);
 inline constexpr std::size_t MOST_ROOM = UNITS_ROOM + ROOMY;
 inline constexpr std::size_t BUFFER_UNITS =
     ALIGNMENT_UNITS + GUARD + MOST_OUTPUT_OFFSET + MOST_ROOM + GUARD;
-inline constexpr std::size_t MEMORY_NEEDED =
+inline constexpr std::size_t ALLOCATED =
     UNITS_ROOM * sizeof(char16_t) + BUFFER_UNITS * sizeof(Utf16Unit) + ARENA_STORAGE;
+// With the two views of the page end's memory.
+inline constexpr std::size_t MEMORY_NEEDED = ALLOCATED + 2 * PAGE_END_SIZE + PAGE;
 
 // One run of the survey: its memory, had at run time so that a memory limit is
 // met with a message rather than by the kernel refusing to start the program;
@@ -85,22 +89,31 @@ public:
     Run() = default;
     ~Run() { std::free(memory_); }
 
-    // Has the memory in one allocation; false where it cannot be had.
+    // Has the memory in one allocation, and the page end's views; false where
+    // they cannot be had.
     bool have_memory()
     {
-        memory_ = std::malloc(MEMORY_NEEDED);
-        if (memory_ == nullptr) {
+        memory_ = std::malloc(ALLOCATED);
+        if (memory_ == nullptr || !page_end_views_.have(PAGE_END_SIZE, PAGE)) {
             return false;
         }
         required_units = static_cast<char16_t *>(memory_);
         auto *const buffer =
             static_cast<Utf16Unit *>(static_cast<void *>(required_units + UNITS_ROOM));
         arena_storage = static_cast<unsigned char *>(static_cast<void *>(buffer + BUFFER_UNITS));
-        const auto alignment_past = reinterpret_cast<std::uintptr_t>(buffer + GUARD) % 32;
-        aligned_output_ = buffer + GUARD + (32 - alignment_past) % 32 / sizeof(Utf16Unit);
+        const auto alignment_past =
+            reinterpret_cast<std::uintptr_t>(buffer + GUARD) % OUTPUT_ALIGNMENT;
+        aligned_output_ =
+            buffer + GUARD +
+            (OUTPUT_ALIGNMENT - alignment_past) % OUTPUT_ALIGNMENT / sizeof(Utf16Unit);
         // Each run lays out the same bytes, whatever the memory held.
         std::memset(arena_storage, 0, ARENA_STORAGE);
         return true;
+    }
+
+    PageEnd page_end() const
+    {
+        return {page_end_views_.writable, page_end_views_.read_only, PAGE_END_SIZE};
     }
 
     // Runs work(argument) on a fresh thread, or on the helper thread, where a
@@ -121,9 +134,9 @@ public:
     {
         // A call that succeeds leaves the last error as it was.
         SetLastError(0);
-        const int result =
-            MultiByteToWideChar(CP_UTF8, step.flags, reinterpret_cast<const char *>(step.bytes),
-                                step.length, into, static_cast<int>(step.capacity));
+        const int result = MultiByteToWideChar(
+            step.code_page, step.flags, reinterpret_cast<const char *>(step.bytes), step.length,
+            into, static_cast<int>(static_cast<unsigned>(step.capacity)));
         if (other_thread_next && !have_thread_run(
                                      [](void *) {
                                          MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
@@ -143,13 +156,15 @@ public:
         return reply;
     }
 
-    // Where a judged conversion of a call writes, its guards laid.
+    // Where a judged call given an output writes, its guards laid.
     Output output_for(const Call &call, std::size_t capacity, const utf8::Reading &required) const
     {
         // A huge capacity is more than the buffer: it holds what may be
         // written. The families give no call more room than the buffer has.
-        const std::size_t room =
-            capacity >= HUGE_CAPACITY ? std::max(required.units, call.input.size) : capacity;
+        const std::size_t room = negative_capacity(capacity) ? 0
+                                 : capacity >= HUGE_CAPACITY
+                                     ? std::max(required.units, call.input.size)
+                                     : capacity;
         const Output output = {aligned_output_ + call.output_offset, std::min(room, MOST_ROOM)};
         std::fill(output.units - GUARD, output.units + output.room + GUARD, UNWRITTEN);
         return output;
@@ -167,13 +182,18 @@ public:
     // refusal for lack of room is as good, since Windows Vista and later check
     // the room first. A conversion writes nothing before its output, nor past
     // the units it answers (or, where it refuses, past its capacity: what a
-    // refusal leaves within it is the platform's business).
+    // refusal leaves within it is the platform's business); a measure or a
+    // negative capacity given an output writes nothing there. A length of 0
+    // and a negative capacity are refused as invalid.
     bool as_required(const utf8::Reading &required, const Answer &answer) const
     {
         const Reply &reply = answer.reply;
         const std::size_t capacity = answer.capacity;
-        if (capacity != 0 && !guards_untouched(answer)) {
+        if (answer.output.units != nullptr && !guards_untouched(answer)) {
             return false;
+        }
+        if (length_argument(answer.call->input) == 0 || negative_capacity(capacity)) {
+            return refused(reply, ERROR_INVALID_PARAMETER);
         }
         if (!required.well_formed) {
             return refused(reply, ERROR_NO_UNICODE_TRANSLATION) ||
@@ -191,7 +211,8 @@ public:
     unsigned char *arena_storage = nullptr;
     Tally tally;
     // Where a call of Before::other_bytes_measured keeps the input's bytes
-    // while letters take their place.
+    // while letters take their place (written through the page end's writable
+    // view where the input lies in its read-only one).
     unsigned char bytes_aside[MOST_MEASURED_AS_LETTERS];
     // Where the conversions before a judged call write, with room past them
     // for what a faulty platform writes past their capacity.
@@ -215,6 +236,7 @@ private:
     }
 
     void *memory_ = nullptr;
+    TwoViews page_end_views_;
     Utf16Unit *aligned_output_ = nullptr;
     HelperThread between_;
 };
@@ -230,15 +252,15 @@ template <class Judge> struct CallMade {
     {
         const bool interleaved = call.thread == Thread::interleaved;
         for_each_step(call, required, [this, interleaved](const Step &s) {
-            if (s.other_thread) {
-                return; // made by Run::call itself, before it reads the last error
+            if (s.other_thread || s.ended_thread) {
+                return; // made by Run::call itself, or by make_call before
             }
             if (s.room == NOT_JUDGED) {
                 make_unjudged(s);
                 return;
             }
             Answer answer = {&call, s.capacity, {}, {}};
-            if (s.capacity != 0) {
+            if (s.with_output) {
                 answer.output = run.output_for(call, s.capacity, required);
             }
             answer.reply = run.call(s, answer.output.units, interleaved);
@@ -253,7 +275,7 @@ template <class Judge> struct CallMade {
             return;
         }
         // The same address and length, other bytes; the input's put back after.
-        auto *bytes = const_cast<unsigned char *>(step.bytes);
+        unsigned char *const bytes = run.page_end().writable_at(step.bytes);
         std::memcpy(run.bytes_aside, bytes, step.size);
         std::memset(bytes, 'A', step.length < 0 ? step.size - 1 : step.size);
         run.call(step, nullptr, false);
@@ -267,11 +289,31 @@ template <class Judge>
 void make_call(Run &run, const Call &call, const utf8::Reading &required, Judge &judge)
 {
     CallMade<Judge> made{run, call, required, judge};
+    if (call.before == Before::cut_short_on_ended_thread) {
+        for_each_step(call, required, [&run](const Step &step) {
+            if (step.ended_thread) {
+                struct Made {
+                    Run &run;
+                    const Step &step;
+                } ended{run, step};
+                if (!run.have_thread_run(
+                        [](void *given) {
+                            Made &ended_made = *static_cast<Made *>(given);
+                            ended_made.run.call(ended_made.step, ended_made.run.units_aside, false);
+                        },
+                        &ended, true)) {
+                    ++run.tally.without_threads;
+                }
+            }
+        });
+    }
     if (call.thread != Thread::fresh) {
         made();
     } else if (!run.have_thread_run([](void *given) { (*static_cast<CallMade<Judge> *>(given))(); },
                                     &made, true)) {
-        for_each_step(call, required, [&run](const Step &) { ++run.tally.without_threads; });
+        for_each_step(call, required, [&run](const Step &step) {
+            run.tally.without_threads += step.ended_thread ? 0U : 1U;
+        });
     }
 }
 

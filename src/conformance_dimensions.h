@@ -100,6 +100,56 @@ template <class Add> constexpr void each_character_kind(Add add)
     add(Bytes{'e', 0xCC, 0x81});
 }
 
+// The ill-formed sequences at Table 3-7's edges, each completed to its row's
+// length: every second byte just outside each restricted range and the whole
+// stripe beyond it (E0 80..9F, ED A0..BF, F0 80..8F, F4 90..BF); the CESU-8
+// forms of U+10000 and U+10FFFF; and each lead that begins no row, filled out
+// with 80 to the length its top bits announce (C0 80, C1 80, F5..F7 80 80 80,
+// F8..FB and FC..FD in the old five- and six-byte forms).
+template <class Add> constexpr void each_edge_kind(Add add)
+{
+    constexpr unsigned CONTINUATION_FIRST = 0x80;
+    constexpr unsigned CONTINUATION_LAST = 0xBF;
+    for (const utf8::Row &row : utf8::TABLE_3_7) {
+        const utf8::ByteRange second = row.bytes[1];
+        if (row.length < 2 ||
+            (second.first == CONTINUATION_FIRST && second.last == CONTINUATION_LAST)) {
+            continue;
+        }
+        for (unsigned byte = CONTINUATION_FIRST; byte <= CONTINUATION_LAST; ++byte) {
+            if (second.holds(static_cast<unsigned char>(byte))) {
+                continue;
+            }
+            Bytes bytes;
+            for (std::size_t n = 0; n < row.length; ++n) {
+                bytes.items[n] = row.bytes[n].first;
+            }
+            bytes.items[1] = static_cast<unsigned char>(byte);
+            bytes.size = row.length;
+            add(bytes);
+        }
+    }
+    add(Bytes{0xED, 0xA0, 0x80, 0xED, 0xB0, 0x80}); // U+10000 in CESU-8
+    add(Bytes{0xED, 0xAF, 0xBF, 0xED, 0xBF, 0xBF}); // U+10FFFF
+    for (unsigned lead = 0xC0; lead <= 0xFD; ++lead) {
+        bool begins_a_row = false;
+        for (const utf8::Row &row : utf8::TABLE_3_7) {
+            begins_a_row = begins_a_row || row.bytes[0].holds(static_cast<unsigned char>(lead));
+        }
+        if (begins_a_row) {
+            continue;
+        }
+        const std::size_t announced = lead >= 0xFC ? 6 : lead >= 0xF8 ? 5 : lead >= 0xF0 ? 4 : 2;
+        Bytes bytes;
+        bytes.items[0] = static_cast<unsigned char>(lead);
+        for (std::size_t n = 1; n < announced; ++n) {
+            bytes.items[n] = CONTINUATION_FIRST;
+        }
+        bytes.size = announced;
+        add(bytes);
+    }
+}
+
 template <class Each> constexpr std::size_t count_of(Each each)
 {
     std::size_t count = 0;
@@ -127,6 +177,8 @@ inline constexpr auto ILL_FORMED_KINDS =
 inline constexpr auto CHARACTER_TABLE =
     table_of<count_of([](auto add) { each_character_kind(add); })>(
         [](auto add) { each_character_kind(add); });
+inline constexpr auto EDGE_KINDS = table_of<count_of([](auto add) { each_edge_kind(add); })>(
+    [](auto add) { each_edge_kind(add); });
 
 // --- The dimensions, in the order a Row holds their values.
 
@@ -147,15 +199,19 @@ inline constexpr std::string_view DIMENSION_NAMES[] = {
     "content", "context", "position", "address", "length", "room", "output", "history",
 };
 
-// Content: the ill-formed kinds, then the kinds of character; value 0 is a letter.
-inline constexpr std::size_t CONTENT_VALUES = 1 + ILL_FORMED_KINDS.size() + CHARACTER_TABLE.size();
+// Content: the ill-formed kinds, the kinds of character, then the sequences
+// at Table 3-7's edges; value 0 is a letter.
+inline constexpr std::size_t CONTENT_VALUES =
+    1 + ILL_FORMED_KINDS.size() + CHARACTER_TABLE.size() + EDGE_KINDS.size();
 
 inline constexpr Bytes content_of(std::size_t value)
 {
-    return value == 0 ? Bytes{'A'}
-           : value <= ILL_FORMED_KINDS.size()
-               ? ILL_FORMED_KINDS[value - 1]
-               : CHARACTER_TABLE[value - 1 - ILL_FORMED_KINDS.size()];
+    constexpr std::size_t CHARACTERS_FROM = 1 + ILL_FORMED_KINDS.size();
+    constexpr std::size_t EDGES_FROM = CHARACTERS_FROM + CHARACTER_TABLE.size();
+    return value == 0                ? Bytes{'A'}
+           : value < CHARACTERS_FROM ? ILL_FORMED_KINDS[value - 1]
+           : value < EDGES_FROM      ? CHARACTER_TABLE[value - CHARACTERS_FROM]
+                                     : EDGE_KINDS[value - EDGES_FROM];
 }
 
 // Context: nothing; one character of each length before, or after; the content
@@ -237,7 +293,7 @@ inline constexpr std::size_t ADDRESS_VALUES = RESIDUES + 1 + PAST_UNREADABLE;
 // Length form: the length given, with a byte past it that would change the
 // answer if it were read (a continuation byte, a lead, a zero); -1, with the
 // zero right after the text, or with such a byte after the zero; and other
-// negative lengths, which Windows reads as -1.
+// negative lengths, which Windows reads as -1; and 0, refused as invalid.
 inline constexpr LengthForm LENGTH_FORMS[] = {
     {"given", false, 0, -1},
     {"given, 80 past it", false, 0, 0x80},
@@ -248,29 +304,41 @@ inline constexpr LengthForm LENGTH_FORMS[] = {
     {"-1, E3 past the zero", true, -1, 0xE3},
     {"-2", true, -2, -1},
     {"INT_MIN", true, INT_MIN, -1},
+    {"0", false, 0, -1, true},
 };
 
 // Room: measured and converted at exactly the capacity needed; measured alone;
-// or converted into each other capacity.
+// converted into each other capacity; or given an output with a capacity of 0
+// (a measure: nothing is written there) or a negative one (refused as invalid).
 struct RoomValue {
     std::string_view name;
     Room room;
 };
 
 inline constexpr RoomValue ROOMS[] = {
-    {"exact", Room::exact},         {"measured alone", Room::measure},
-    {"1 unit", Room::one},          {"one unit less", Room::one_less},
-    {"1 more", Room::more_1},       {"17 more", Room::more_17},
-    {"4096 more", Room::more_4096}, {"one unit a byte", Room::one_a_byte},
-    {"2^30 units", Room::huge},     {"INT_MAX units", Room::int_max},
+    {"exact", Room::exact},
+    {"measured alone", Room::measure},
+    {"1 unit", Room::one},
+    {"one unit less", Room::one_less},
+    {"1 more", Room::more_1},
+    {"17 more", Room::more_17},
+    {"4096 more", Room::more_4096},
+    {"one unit a byte", Room::one_a_byte},
+    {"2^30 units", Room::huge},
+    {"INT_MAX units", Room::int_max},
+    {"0 with an output", Room::measure_with_output},
+    {"-1 with an output", Room::minus_one},
+    {"INT_MIN with an output", Room::int_min},
 };
 
 inline constexpr std::size_t OUTPUT_OFFSETS = MOST_OUTPUT_OFFSET + 1;
 
 // History: no call before but what came; a measure of other bytes at the same
 // address; a conversion cut short; a call with flags 0; each of these as the
-// first calls of a fresh thread; and another thread calling before each
-// answer's last error is read.
+// first calls of a fresh thread; another thread calling before each
+// answer's last error is read; a conversion of the same bytes from Latin-1,
+// with the same flags, on the survey's thread or a fresh one's; and a fresh
+// thread's first calls after another thread ended on a conversion cut short.
 struct History {
     std::string_view name;
     Before before;
@@ -288,6 +356,10 @@ inline constexpr History HISTORIES[] = {
     {"a fresh thread's, after a conversion cut short", Before::cut_short_converted, Thread::fresh},
     {"a fresh thread's, after a call with flags 0", Before::lenient_flags, Thread::fresh},
     {"another thread calling between", Before::nothing, Thread::interleaved},
+    {"after a call on Latin-1", Before::other_code_page, Thread::survey},
+    {"a fresh thread's, after a call on Latin-1", Before::other_code_page, Thread::fresh},
+    {"a fresh thread's, after another thread ended on a conversion cut short",
+     Before::cut_short_on_ended_thread, Thread::fresh},
 };
 
 inline constexpr std::size_t VALUES[DIMENSION_COUNT] = {

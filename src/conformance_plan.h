@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -52,7 +53,28 @@ enum class Room : unsigned char {
     huge,    // 2^30 units, far past any input: the buffer holds what may be written
     int_max, // INT_MAX units, likewise, where the address space holds them
     given,   // the call's own capacity (a named case's, too small)
+    // Given an output: capacity 0, which measures and writes nothing there; and
+    // negative capacities, which are refused as invalid.
+    measure_with_output,
+    minus_one,
+    int_min,
 };
+
+// How a capacity of -1 or INT_MIN is kept beside the others: past INT_MAX, which
+// no other capacity is, and read as the int the call gives.
+inline constexpr std::size_t MINUS_ONE_CAPACITY = 0xFFFFFFFFU;
+inline constexpr std::size_t INT_MIN_CAPACITY = 0x80000000U;
+
+constexpr bool negative_capacity(std::size_t capacity)
+{
+    return capacity > static_cast<std::size_t>(INT_MAX);
+}
+
+// Whether a judged call of this room is given an output.
+constexpr bool given_an_output(Room room, std::size_t capacity)
+{
+    return capacity != 0 || room == Room::measure_with_output;
+}
 
 inline constexpr std::size_t HUGE_CAPACITY = std::size_t{1} << 30U;
 inline constexpr std::size_t ROOMY = 4096; // "far larger" than a capacity needs
@@ -67,6 +89,8 @@ enum class Before : unsigned char {
     cut_short_converted,
     lenient_flags,
     cut_short_measured,
+    other_code_page,
+    cut_short_on_ended_thread,
 };
 enum class Thread : unsigned char { survey, fresh, interleaved };
 
@@ -84,6 +108,10 @@ constexpr std::string_view said_of(Before before)
         return "a conversion of its bytes with flags 0";
     case Before::cut_short_measured:
         return "a call on E3 81";
+    case Before::other_code_page:
+        return "a conversion of its bytes from Latin-1 with the same flags";
+    case Before::cut_short_on_ended_thread:
+        return "a conversion of C2 on another thread, which ended";
     }
     return "";
 }
@@ -113,7 +141,7 @@ struct Call {
     std::size_t room_count = 1;
     Before before = Before::nothing;
     Thread thread = Thread::survey;
-    std::size_t output_offset = 0; // units past an address aligned to 32 bytes
+    std::size_t output_offset = 0; // units past an address aligned to 64 bytes
     std::size_t variant = 0;       // which turn Room::by_turns takes
     std::size_t given = 0;         // Room::given's capacity
     // What Unicode requires of it, where that is known as it is made (a
@@ -125,10 +153,13 @@ struct Call {
     // The page after its last byte, or before its first, cannot be read.
     bool ends_before_unreadable = false;
     bool starts_after_unreadable = false;
+    // It lies in memory the platform can read but not write.
+    bool read_only = false;
 };
 
-// The most units a call's output may lie past an aligned address.
-inline constexpr std::size_t MOST_OUTPUT_OFFSET = 15;
+// The most units a call's output may lie past an address aligned to 64
+// bytes: anywhere in a cache line.
+inline constexpr std::size_t MOST_OUTPUT_OFFSET = 31;
 // The longest input a call of Before::other_bytes_measured may have.
 inline constexpr std::size_t MOST_MEASURED_AS_LETTERS = 8192;
 // The room of the conversion with flags 0 that Before::lenient_flags makes.
@@ -176,6 +207,12 @@ inline std::size_t capacity_of(Room room, const Input &input, const utf8::Readin
         return sizeof(void *) >= 8 ? INT_MAX : HUGE_CAPACITY;
     case Room::given:
         return given;
+    case Room::measure_with_output:
+        return 0;
+    case Room::minus_one:
+        return MINUS_ONE_CAPACITY;
+    case Room::int_min:
+        return INT_MIN_CAPACITY;
     }
     return exact;
 }
@@ -191,6 +228,9 @@ inline constexpr std::string_view CUT_SHORT_CONVERTED = "\xC2";
 inline constexpr std::string_view OTHER_THREAD = "A";
 
 inline constexpr std::uint32_t STRICT = 0x08; // MB_ERR_INVALID_CHARS
+inline constexpr unsigned UTF_8 = 65001;      // CP_UTF8
+// The code page that Before::other_code_page converts from, ISO 8859-1.
+inline constexpr unsigned LATIN_1 = 28591;
 inline constexpr std::size_t NOT_JUDGED = ~std::size_t{0};
 
 // One call of the platform's function, as a call's steps make it.
@@ -203,6 +243,9 @@ struct Step {
     bool as_letters = false;       // the bytes read as as many letters ('A') for this call
     bool other_thread = false;     // made on another thread, before the judged call's error is read
     std::size_t room = NOT_JUDGED; // the room it answers, where judged
+    unsigned code_page = UTF_8;
+    bool with_output = false;  // given an output, whatever its capacity
+    bool ended_thread = false; // made on a fresh thread that ends before the call's own
 };
 
 // A call's steps in order: what comes before, then each room, each followed
@@ -227,6 +270,18 @@ void for_each_step(const Call &call, const utf8::Reading &required, Visit visit)
     case Before::cut_short_measured:
         visit(Step{cut_short, CUT_SHORT.size(), 2, STRICT, 0});
         break;
+    case Before::other_code_page: {
+        Step latin_1{input.bytes, input.size, length, STRICT, std::min(input.size, LENIENT_ROOM)};
+        latin_1.code_page = LATIN_1;
+        visit(latin_1);
+        break;
+    }
+    case Before::cut_short_on_ended_thread: {
+        Step elsewhere{converted, CUT_SHORT_CONVERTED.size(), 1, STRICT, 4};
+        elsewhere.ended_thread = true;
+        visit(elsewhere);
+        break;
+    }
     }
     const auto *other = reinterpret_cast<const unsigned char *>(OTHER_THREAD.data());
     for (std::size_t n = 0; n < call.room_count; ++n) {
@@ -238,6 +293,7 @@ void for_each_step(const Call &call, const utf8::Reading &required, Visit visit)
         Step step{input.bytes, input.size, length, STRICT,
                   capacity_of(call.rooms[n], input, required, call.variant, call.given)};
         step.room = n;
+        step.with_output = given_an_output(call.rooms[n], step.capacity);
         visit(step);
         if (call.thread == Thread::interleaved) {
             Step between{other, 0, 0, STRICT, 0};
@@ -247,11 +303,53 @@ void for_each_step(const Call &call, const utf8::Reading &required, Visit visit)
     }
 }
 
+// Where each input is asked again, copied so that its last byte is the last
+// before a page that cannot be read: memory written through one view and given
+// to the platform through another, which it can read but not write.
+struct PageEnd {
+    unsigned char *writable;
+    const unsigned char *read_only;
+    std::size_t size; // the bytes before the unreadable page
+
+    // The input, copied to end at the page.
+    Input copied(const Input &input) const
+    {
+        std::memcpy(writable + size - input.size, input.bytes, input.size);
+        Input copy = input;
+        copy.bytes = read_only + size - input.size;
+        return copy;
+    }
+    // Where the survey writes what the platform reads at `bytes`.
+    unsigned char *writable_at(const unsigned char *bytes) const
+    {
+        const bool seen_read_only = bytes >= read_only && bytes < read_only + size;
+        return seen_read_only ? writable + (bytes - read_only) : const_cast<unsigned char *>(bytes);
+    }
+};
+
+inline constexpr std::size_t MOST_CALLS = 2; // of one input, as Asker::ask asks it
+
 // Whoever asks: the survey, or a test working out what a fault reaches.
 class Asker {
 public:
-    // Asks one input in each of the calls given; number: its place in its family, from 1.
-    virtual void ask(std::span<const Call> calls, std::size_t number) = 0;
+    explicit Asker(const PageEnd &page_end) : page_end_(page_end) {}
+
+    // Asks one input in each of the calls given (number: its place in its
+    // family, from 1), where it was made and again at the page end.
+    void ask(std::span<const Call> calls, std::size_t number)
+    {
+        ask_calls(calls, number);
+        Call copies[MOST_CALLS];
+        const Input copy = page_end_.copied(calls[0].input);
+        for (std::size_t n = 0; n < calls.size(); ++n) {
+            copies[n] = calls[n];
+            copies[n].input = copy;
+            copies[n].ends_before_unreadable = true;
+            copies[n].starts_after_unreadable = false;
+            copies[n].read_only = true;
+        }
+        ask_calls(std::span<const Call>(copies, calls.size()), number);
+    }
 
     // The plainest asking of an input: measured, then converted into exactly what it needs.
     void ask_plainly(const Input &input, std::size_t number)
@@ -268,7 +366,7 @@ public:
     // measured again right after a call cut short.
     void ask(const Input &input, std::size_t number, std::size_t variant)
     {
-        Call calls[2];
+        Call calls[MOST_CALLS];
         calls[0].input = input;
         calls[0].variant = variant;
         calls[0].rooms[1] = Room::exact;
@@ -281,6 +379,11 @@ public:
 
 protected:
     ~Asker() = default;
+    // Asks one input, where it lies, in each of the calls given.
+    virtual void ask_calls(std::span<const Call> calls, std::size_t number) = 0;
+
+private:
+    PageEnd page_end_;
 };
 
 inline constexpr std::size_t MIB = std::size_t{1} << 20U;

@@ -124,6 +124,13 @@ inline void put_required(Sink &out, const Run &run, const Answer &answer,
                          const utf8::Reading &required)
 {
     const std::size_t capacity = answer.capacity;
+    if (length_argument(answer.call->input) == 0 || negative_capacity(capacity)) {
+        out.put(negative_capacity(capacity) ? "refused for its capacity, "
+                                            : "refused for its length, ");
+        put_error(out, ERROR_INVALID_PARAMETER);
+        out.put(", nothing written");
+        return;
+    }
     if (!required.well_formed) {
         out.put("refused as ill-formed, ");
         put_error(out, ERROR_NO_UNICODE_TRANSLATION);
@@ -146,6 +153,8 @@ inline void put_required(Sink &out, const Run &run, const Answer &answer,
     }
     if (capacity != 0) {
         out.put(", nothing written past the capacity");
+    } else if (answer.output.units != nullptr) {
+        out.put(", nothing written");
     }
 }
 
@@ -193,6 +202,9 @@ inline void put_case_diagnostic(Sink &out, const Run &run, const utf8::Reading &
 {
     out.put("  ---\n");
     put_not_made(out, not_made);
+    if (measured.call != nullptr && measured.call->read_only) {
+        out.put("  asked: in read-only memory, its end at an unreadable page\n");
+    }
     out.put("  measured: ");
     put_reply(out, measured.reply);
     out.put("\n  capacity: ");
@@ -226,20 +238,33 @@ inline void put_family(Sink &out, const Family &family, unsigned long long seed)
     }
 }
 
+// How the line that ends the survey at a fault beside an unreadable page
+// begins; what follows names the input.
+inline void put_bail_out(Sink &out, const Call &call)
+{
+    out.put(call.read_only ? "Bail out! The platform read past an input, into a page that cannot "
+                             "be read, or wrote into the input, which lies in read-only memory: "
+                           : "Bail out! The platform read past an input, into a page that cannot "
+                             "be read: ");
+}
+
 // How a judged call was asked: its room, where its output lay, what came just
 // before it and on which thread.
-inline void put_asked(Sink &out, const Call &call, std::size_t capacity)
+inline void put_asked(Sink &out, const Call &call, std::size_t capacity, bool with_output)
 {
     if (capacity == 0) {
-        out.put("to measure");
+        out.put(with_output ? "to measure, given an output" : "to measure");
+    } else if (negative_capacity(capacity)) {
+        out.put(capacity == MINUS_ONE_CAPACITY ? "with capacity -1, given an output"
+                                               : "with capacity INT_MIN, given an output");
     } else {
         out.put("to convert into ");
         put_units(out, capacity);
-        if (call.output_offset != 0) {
-            out.put(" at unit ");
-            put_decimal(out, call.output_offset);
-            out.put(" past an aligned address");
-        }
+    }
+    if (with_output && call.output_offset != 0) {
+        out.put(" at unit ");
+        put_decimal(out, call.output_offset);
+        out.put(" past a 64-byte boundary");
     }
     if (call.before != Before::nothing) {
         out.put(", right after ");

@@ -12,13 +12,14 @@ namespace conformance {
 
 // How a call gives an input's length, and what lies past it: the length
 // itself, or a negative one (Windows reads any as -1) with a zero after the
-// text; and a byte past what the platform may read (-1: none), one that would
-// change the answer if it were read.
+// text, or 0, which is refused whatever the text; and a byte past what the
+// platform may read (-1: none), one that would change the answer if it were read.
 struct LengthForm {
     std::string_view name;
     bool to_terminator;
     int negative_length;
     int byte_after;
+    bool zero = false;
 };
 
 // Appends bytes to an input being made.
@@ -67,6 +68,9 @@ public:
             byte(0);
         }
         Input given = input();
+        if (form.zero) {
+            given.size = 0;
+        }
         if (form.to_terminator) {
             given.size = std::strlen(reinterpret_cast<const char *>(start_)) + 1;
             given.to_terminator = true;

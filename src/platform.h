@@ -198,6 +198,44 @@ inline void fail_when_interrupted()
     SetConsoleCtrlHandler(on_interrupt, TRUE);
 }
 
+// The same memory seen twice: `writable`, which the survey writes, and
+// `read_only`, which it gives the platform, which cannot write there; `size`
+// bytes, and past them in the read-only view a page that cannot be read.
+class TwoViews : NotCopied {
+public:
+    TwoViews() = default;
+    ~TwoViews()
+    {
+        if (writable != nullptr) {
+            UnmapViewOfFile(writable);
+        }
+        if (read_only != nullptr) {
+            UnmapViewOfFile(read_only);
+        }
+    }
+
+    // False where the views cannot be had.
+    bool have(std::size_t size, std::size_t page)
+    {
+        const HANDLE memory = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                 static_cast<DWORD>(size + page), nullptr);
+        if (memory == nullptr) {
+            return false;
+        }
+        writable = static_cast<unsigned char *>(MapViewOfFile(memory, FILE_MAP_WRITE, 0, 0, size));
+        read_only = static_cast<const unsigned char *>(
+            MapViewOfFile(memory, FILE_MAP_READ, 0, 0, size + page));
+        CloseHandle(memory); // the views keep it
+        DWORD was = 0;
+        return writable != nullptr && read_only != nullptr &&
+               VirtualProtect(const_cast<unsigned char *>(read_only) + size, page, PAGE_NOACCESS,
+                              &was) != 0;
+    }
+
+    unsigned char *writable = nullptr;
+    const unsigned char *read_only = nullptr;
+};
+
 // Makes whole pages readable and writable again, or unreadable.
 inline bool set_readable(void *pages, std::size_t size, bool readable)
 {
@@ -427,6 +465,52 @@ extern "C" void SetLastError(std::uint32_t error);
 // The C library, as it names itself where it does (glibc), and the form the layer
 // decodes through.
 PlatformDescription describe_platform();
+
+// The same memory seen twice: `writable`, which the survey writes, and
+// `read_only`, which it gives the platform, which cannot write there; `size`
+// bytes, and past them in the read-only view a page that cannot be read.
+class TwoViews : NotCopied {
+public:
+    TwoViews() = default;
+    ~TwoViews()
+    {
+        if (writable != nullptr) {
+            munmap(writable, size_);
+        }
+        if (read_only != nullptr) {
+            munmap(const_cast<unsigned char *>(read_only), size_ + page_);
+        }
+    }
+
+    // False where the views cannot be had.
+    bool have(std::size_t size, std::size_t page)
+    {
+        size_ = size;
+        page_ = page;
+        const int memory = memfd_create("strict-utf8-conformance", MFD_CLOEXEC);
+        if (memory < 0) {
+            return false;
+        }
+        void *const both = ftruncate(memory, static_cast<off_t>(size + page)) == 0
+                               ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0)
+                               : MAP_FAILED;
+        void *const read = both != MAP_FAILED
+                               ? mmap(nullptr, size + page, PROT_READ, MAP_SHARED, memory, 0)
+                               : MAP_FAILED;
+        close(memory); // the views keep it
+        writable = both != MAP_FAILED ? static_cast<unsigned char *>(both) : nullptr;
+        read_only = read != MAP_FAILED ? static_cast<const unsigned char *>(read) : nullptr;
+        return writable != nullptr && read_only != nullptr &&
+               mprotect(static_cast<unsigned char *>(read) + size, page, PROT_NONE) == 0;
+    }
+
+    unsigned char *writable = nullptr;
+    const unsigned char *read_only = nullptr;
+
+private:
+    std::size_t size_ = 0;
+    std::size_t page_ = 0;
+};
 
 // Makes whole pages readable and writable again, or unreadable.
 inline bool set_readable(void *pages, std::size_t size, bool readable)

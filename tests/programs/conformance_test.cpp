@@ -208,6 +208,9 @@ struct Catch {
 const std::string EVERY_PAIR = "every value of each dimension of a call, and every pair of them";
 const std::string ACROSS_POWERS = "across every power of two from 1 KiB to 16 MiB";
 const std::string ACROSS_4K = "across every multiple of 4 KiB up to 64 KiB";
+// The first named case of 4 KiB or more, which is asked at the page end too.
+const std::string LONG_TEXT_4097 =
+    "long text: 41 41 41 41 41 41 41 41 ... 41 41 41 41 41 41 41 80 (4097 bytes)";
 
 const Catch CATCHES[] = {
     {"lead_length_from_high_nibble", "every lead byte C0..FF before one to three more bytes"},
@@ -220,7 +223,7 @@ const Catch CATCHES[] = {
     {"windows_8mib", ACROSS_POWERS},
     {"prologue_32_structure_only", "each ill-formed kind at every address residue"},
     {"page_end_no_four_byte", "every scalar value, shifted by 0 to 3 bytes"},
-    {"tail_load_16_no_page_check", EVERY_PAIR},
+    {"tail_load_16_no_page_check", "well-formed: 00"},
     {"word_lane_wrong_from_1k", EVERY_PAIR},
     {"chunked_writer_room_once_a_block", ACROSS_POWERS},
     {"unmasked_last_store", EVERY_PAIR},
@@ -234,8 +237,8 @@ const Catch CATCHES[] = {
     {"trusts_thread_last_measure", EVERY_PAIR},
     {"thread_first_conversion_lenient", EVERY_PAIR},
     {"reads_word_before_unaligned_start", EVERY_PAIR},
-    {"long_input_last_block_read_whole", EVERY_PAIR},
-    {"long_input_sentinel", EVERY_PAIR},
+    {"long_input_last_block_read_whole", LONG_TEXT_4097},
+    {"long_input_sentinel", LONG_TEXT_4097},
     {"output_half_past_32_store_early", EVERY_PAIR},
     {"lanes_crossed_after_multibyte", EVERY_PAIR},
     {"straddling_48k_unchecked", ACROSS_4K},
@@ -305,7 +308,7 @@ TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheFaultReaches)
         EXPECT_EQ(results.size(), static_cast<std::size_t>(ended_on) - 1);
         EXPECT_EQ(closing_comment(outcome.output)
                       .rfind("Bail out! The platform read past an "
-                             "input, into a page that cannot be read: ",
+                             "input, into a page that cannot be read",
                              0),
                   0U)
             << closing_comment(outcome.output);

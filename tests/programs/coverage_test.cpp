@@ -21,24 +21,34 @@ using conformance::DIMENSION_COUNT;
 
 using Values = std::vector<std::uint16_t>;
 
+// Where the inputs are asked again: one view, for no platform is asked here.
+conformance::PageEnd page_end()
+{
+    static std::vector<unsigned char> bytes(conformance::PAGE_END_SIZE);
+    return {bytes.data(), bytes.data(), bytes.size()};
+}
+
 // Keeps each call's row, having checked that the call is what the row says.
 class Recorder final : public conformance::Asker {
 public:
-    explicit Recorder(const conformance::Arena &arena) : arena_(arena) {}
+    explicit Recorder(const conformance::Arena &arena) : Asker(page_end()), arena_(arena) {}
 
-    using conformance::Asker::ask;
-    void ask(std::span<const conformance::Call> calls, std::size_t) override
+    std::vector<Values> rows;
+
+private:
+    // Each row's call where it is made; its copy at the page end, as every input's.
+    void ask_calls(std::span<const conformance::Call> calls, std::size_t) override
     {
         for (const conformance::Call &call : calls) {
+            if (call.read_only) {
+                continue;
+            }
             ASSERT_NE(call.dimensions, nullptr);
             rows.emplace_back(call.dimensions, call.dimensions + DIMENSION_COUNT);
             check(call, rows.back());
         }
     }
 
-    std::vector<Values> rows;
-
-private:
     void check(const conformance::Call &call, const Values &row) const
     {
         using namespace conformance;
@@ -232,7 +242,8 @@ TEST(Coverage, TheManualPageSaysWhatTheTablesHold)
                  number(MIDDLES) + " letters on each side",
              "each residue modulo " + number(RESIDUES) + " past a page boundary",
              "or 1 to " + number(PAST_UNREADABLE - 1) + " bytes after it",
-             "0 to " + number(MOST_OUTPUT_OFFSET) + " units past an address aligned to 32 bytes",
+             "0 to " + number(MOST_OUTPUT_OFFSET) + " units past an address aligned to " +
+                 number(OUTPUT_ALIGNMENT) + " bytes",
              "strength 2: " + number(recorder.rows.size()) + " calls",
              "It needs " + number(MEMORY_NEEDED / MIB + 1) + " MiB of memory for its inputs",
              "need " + number(MEMORY_NEEDED / MIB + 1) + " MiB of memory beside the program's own",

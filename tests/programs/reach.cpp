@@ -871,10 +871,13 @@ Reach reach_page_end_no_four_byte()
 // Its answers are right; its read of the block that holds the last byte
 // reaches into the unreadable page where a text ends before it and the
 // input is not a whole number of blocks. The text may end past the input,
-// at a zero the content holds.
+// at a zero the content holds; a copy at the page end is the input alone.
 Reach reach_tail_load_16_no_page_check()
 {
     return {nowhere, [](const Asked &a) {
+                if (a.call.read_only) {
+                    return a.input.size % 16 != 0;
+                }
                 const std::uintptr_t start = address_of(a.input, 0);
                 const std::uintptr_t page_end = (start / 4096 + 1) * 4096;
                 const bool text_ends_there =
@@ -1181,13 +1184,42 @@ std::vector<Fault> make_faults()
 // Asks every input as the survey does, marking the lines a fault reaches.
 class Enumerator final : public conformance::Asker {
 public:
-    explicit Enumerator(Reach reach)
-        : reaches_(std::move(reach.answers)), reads_unreadable_(std::move(reach.reads_unreadable))
+    explicit Enumerator(Reach reach, const conformance::PageEnd &page_end)
+        : Asker(page_end), page_end_(page_end), reaches_(std::move(reach.answers)),
+          reads_unreadable_(std::move(reach.reads_unreadable))
     {
     }
 
-    using conformance::Asker::ask;
-    void ask(std::span<const conformance::Call> calls, std::size_t number) override
+    // A named case, as the survey asks it: where it is made, then at the page end.
+    bool ask_case(const conformance::Case &c, unsigned char *at)
+    {
+        const std::size_t units = conformance::make(c, at, units_.data());
+        const conformance::Call call = conformance::call_for(c, at, units);
+        conformance::Call copy = call;
+        copy.input = page_end_.copied(call.input);
+        copy.ends_before_unreadable = true;
+        copy.read_only = true;
+        const utf8::Reading required = {c.units.has_value(), units};
+        const bool reached = reaches(call, required);
+        return reaches(copy, required) || reached;
+    }
+
+    // The first input of the line so far that the fault reaches, as its
+    // diagnostic names it ("input N:" and its bytes, a long one abbreviated).
+    const std::string &first_reached() const { return first_reached_; }
+
+    bool take_reached()
+    {
+        const bool reached = reached_;
+        reached_ = false;
+        return reached;
+    }
+
+    // Whether the fault read into an unreadable page at a call so far.
+    bool read_unreadable() const { return read_unreadable_; }
+
+private:
+    void ask_calls(std::span<const conformance::Call> calls, std::size_t number) override
     {
         const utf8::Reading required = conformance::required_of(calls[0].input, units_.data());
         // What the survey takes as known is what the recogniser reads.
@@ -1208,29 +1240,6 @@ public:
         }
     }
 
-    // The first input of the line so far that the fault reaches, as its
-    // diagnostic names it ("input N:" and its bytes, a long one abbreviated).
-    const std::string &first_reached() const { return first_reached_; }
-
-    // A named case, as the survey asks it.
-    bool ask_case(const conformance::Case &c, unsigned char *at)
-    {
-        const std::size_t units = conformance::make(c, at, units_.data());
-        const conformance::Call call = conformance::call_for(c, at, units);
-        return reaches(call, {c.units.has_value(), units});
-    }
-
-    bool take_reached()
-    {
-        const bool reached = reached_;
-        reached_ = false;
-        return reached;
-    }
-
-    // Whether the fault read into an unreadable page at a call so far.
-    bool read_unreadable() const { return read_unreadable_; }
-
-private:
     bool reaches(const conformance::Call &call, const utf8::Reading &required)
     {
         Conversions conversions;
@@ -1262,6 +1271,7 @@ private:
         return text;
     }
 
+    conformance::PageEnd page_end_;
     std::string first_reached_;
     Reaches reaches_;
     Reaches reads_unreadable_;
@@ -1314,14 +1324,26 @@ const Walk &walk(const Fault &fault)
 Walk walked(const Fault &fault)
 {
     static std::vector<unsigned char> storage(conformance::ARENA_STORAGE);
+    // The page end as the survey's: its end on a page boundary.
+    static std::vector<unsigned char> page_end(conformance::PAGE_END_SIZE + conformance::PAGE);
+    unsigned char *const page_end_start =
+        page_end.data() + (conformance::PAGE -
+                           reinterpret_cast<std::uintptr_t>(page_end.data()) % conformance::PAGE) %
+                              conformance::PAGE;
     std::fill(storage.begin(), storage.end(), 0);
     const conformance::Arena arena(storage.data());
-    Enumerator enumerator(fault.reach());
+    Enumerator enumerator(fault.reach(),
+                          {page_end_start, page_end_start, conformance::PAGE_END_SIZE});
     Walk walk;
     int line = 0;
     for (const conformance::Case &c : conformance::CASES) {
         ++line;
-        if (enumerator.ask_case(c, arena.at(0))) {
+        const bool reached = enumerator.ask_case(c, arena.at(0));
+        if (enumerator.read_unreadable()) {
+            walk.ended_on = line;
+            return walk;
+        }
+        if (reached) {
             walk.lines.push_back(line);
         }
     }
