@@ -67,6 +67,26 @@ private:
     std::size_t number_ = 0;
 };
 
+// The exhaustive families' inputs are asked plainly where they are made, and
+// again after LETTERS_BEFORE letters at an odd address, by length and by
+// length -1: there an input of two bytes and its zero fill 64 bytes, where a
+// bulk path begins, and its bytes lie off every alignment a head loop waits for.
+inline constexpr std::size_t LETTERS_BEFORE = 61;
+inline constexpr std::size_t BESIDE_LETTERS_AT = 16 * PAGE + 1;
+inline constexpr LengthForm TO_THE_ZERO = {"-1", true, -1, -1};
+
+inline void ask_beside_letters(Asker &asker, const Arena &arena, const Input &input,
+                               std::size_t number)
+{
+    asker.ask_plainly(input, number);
+    const std::string_view bytes(reinterpret_cast<const char *>(input.bytes), input.size);
+    asker.ask_plainly(
+        Text(arena.at(BESIDE_LETTERS_AT)).letters(LETTERS_BEFORE).bytes(bytes).input(), number);
+    asker.ask_plainly(
+        Text(arena.at(BESIDE_LETTERS_AT)).letters(LETTERS_BEFORE).bytes(bytes).input(TO_THE_ZERO),
+        number);
+}
+
 struct Family {
     std::string_view name;
     std::size_t row; // for the byte families, the row of Table 3-7; else utf8::NO_ROW
@@ -386,11 +406,12 @@ inline void every_sequence_of_one_and_two_bytes(const Family &, const Arena &are
 {
     std::size_t number = 0;
     for (unsigned first = 0; first <= 0xFF; ++first) {
-        asker.ask_plainly(Text(arena.at(0)).byte(first).input(), ++number);
+        ask_beside_letters(asker, arena, Text(arena.at(0)).byte(first).input(), ++number);
     }
     for (unsigned first = 0; first <= 0xFF; ++first) {
         for (unsigned second = 0; second <= 0xFF; ++second) {
-            asker.ask_plainly(Text(arena.at(0)).byte(first).byte(second).input(), ++number);
+            ask_beside_letters(asker, arena, Text(arena.at(0)).byte(first).byte(second).input(),
+                               ++number);
         }
     }
 }
@@ -419,15 +440,15 @@ inline void every_lead_before_more_bytes(const Family &, const Arena &arena, uns
                     for (std::size_t n = 1; n <= more; ++n) {
                         text.byte(n == position ? value : value % 2 == 0 ? 0x80 : 0xBF);
                     }
-                    asker.ask_plainly(text.input(), ++number);
+                    ask_beside_letters(asker, arena, text.input(), ++number);
                     Text completed = text;
                     for (std::size_t n = more + 1; n < length_announced(lead); ++n) {
                         completed.byte(0x80);
                     }
                     if (completed.input().size != text.input().size) {
-                        asker.ask_plainly(completed.input(), ++number);
+                        ask_beside_letters(asker, arena, completed.input(), ++number);
                     }
-                    asker.ask_plainly(text.bytes("A").input(), ++number);
+                    ask_beside_letters(asker, arena, text.bytes("A").input(), ++number);
                 }
             }
         }
@@ -459,12 +480,12 @@ inline void every_byte_after_each_state(const Family &, const Arena &arena, unsi
                         text.byte((ends >> n & 1U) != 0 ? row.bytes[n].last : row.bytes[n].first);
                     }
                     text.byte(byte);
-                    asker.ask_plainly(text.input(), ++number);
+                    ask_beside_letters(asker, arena, text.input(), ++number);
                     if (read + 1 < row.length) {
                         for (std::size_t n = read + 1; n < row.length; ++n) {
                             text.byte(row.bytes[n].first);
                         }
-                        asker.ask_plainly(text.input(), ++number);
+                        ask_beside_letters(asker, arena, text.input(), ++number);
                     }
                 }
             }
@@ -485,6 +506,20 @@ inline void each_character_past_65536(const Family &, const Arena &arena, unsign
         }
         asker.ask_plainly(text.input(), ++number);
     }
+}
+
+// A long input whose reading is known as it is made: measured, and converted
+// into one unit a byte where that fits the survey's buffer.
+inline Call measured_and_converted(const Input &input, const utf8::Reading &known)
+{
+    Call call;
+    call.input = input;
+    call.known = &known;
+    if (input.size <= UNITS_ROOM) {
+        call.rooms[1] = Room::one_a_byte;
+        call.room_count = 2;
+    }
+    return call;
 }
 
 // Across each power-of-two edge from 1 KiB to 16 MiB, so that a block, word,
@@ -524,13 +559,7 @@ inline void across_every_power_of_two(const Family &, const Arena &arena, unsign
             utf8::Reading known = {false, at};
             known.ill_formed_at = at + 1;
             known.sequence_at = at;
-            Call call;
-            call.input = input;
-            call.known = &known;
-            if (input.size <= UNITS_ROOM) {
-                call.rooms[1] = Room::one_a_byte;
-                call.room_count = 2;
-            }
+            const Call call = measured_and_converted(input, known);
             asker.ask(std::span<const Call>(&call, 1), ++number);
         }
     }
@@ -559,6 +588,48 @@ inline void across_every_multiple_of_4k(const Family &, const Arena &arena, unsi
             Input terminated = text.byte(0).input();
             terminated.to_terminator = true;
             asker.ask_plainly(terminated, ++number);
+        }
+    }
+}
+
+// Across the edges of pieces whose size is no power of two: 1000 and each
+// power of ten to 10^7, and 3 times each power of two from 256 to 4 Mi, where
+// a converter's chunks and windows end too: a sequence cut short by a letter,
+// its last byte the piece's last or its lead there, and a surrogate across the
+// edge after its first and its second byte; past 1 MiB, the cut short sequence
+// ending at the edge and the surrogate after its first byte. Letters around
+// them, so that what Unicode requires is known as they are made.
+inline void across_edges_of_other_pieces(const Family &, const Arena &arena, unsigned long long,
+                                         Asker &asker)
+{
+    constexpr std::string_view CUT_SHORT_BY_A_LETTER = "\xE1\x80";
+    std::size_t edges[5 + 15] = {1000, 10'000, 100'000, 1'000'000, 10'000'000};
+    for (std::size_t power = 8; power <= 22; ++power) {
+        edges[5 + power - 8] = 3 * (std::size_t{1} << power);
+    }
+    std::size_t number = 0;
+    for (const std::size_t edge : edges) {
+        const bool far = edge > MIB;
+        for (std::size_t phase = far ? 2 : 1; phase <= 2; ++phase) {
+            const Input input = Text(arena.at(0))
+                                    .letter_a(edge - phase)
+                                    .bytes(CUT_SHORT_BY_A_LETTER)
+                                    .letter_a(4)
+                                    .input();
+            utf8::Reading known = {false, edge - phase};
+            known.ill_formed_at = edge - phase + 2;
+            known.sequence_at = edge - phase;
+            const Call call = measured_and_converted(input, known);
+            asker.ask(std::span<const Call>(&call, 1), ++number);
+        }
+        for (std::size_t phase = 1; phase <= (far ? 1 : 2); ++phase) {
+            const Input input =
+                Text(arena.at(0)).letter_a(edge - phase).bytes(HIGH_SURROGATE).letter_a(4).input();
+            utf8::Reading known = {false, edge - phase};
+            known.ill_formed_at = edge - phase + 1;
+            known.sequence_at = edge - phase;
+            const Call call = measured_and_converted(input, known);
+            asker.ask(std::span<const Call>(&call, 1), ++number);
         }
     }
 }
@@ -594,6 +665,8 @@ inline constexpr Family FAMILIES[] = {
     {"every value of each dimension of a call, and every pair of them", utf8::NO_ROW,
      every_pair_of_dimensions},
     {"random texts", utf8::NO_ROW, random_texts},
+    {"across edges of pieces of 1000 bytes, 10^4 to 10^7 and 3 times each power of two",
+     utf8::NO_ROW, across_edges_of_other_pieces},
 };
 
 } // namespace conformance
