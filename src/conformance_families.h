@@ -609,8 +609,8 @@ inline void across_edges_of_other_pieces(const Family &, const Arena &arena, uns
     }
     std::size_t number = 0;
     for (const std::size_t edge : edges) {
-        const bool far = edge > MIB;
-        for (std::size_t phase = far ? 2 : 1; phase <= 2; ++phase) {
+        const bool past_a_mib = edge > MIB;
+        for (std::size_t phase = past_a_mib ? 2 : 1; phase <= 2; ++phase) {
             const Input input = Text(arena.at(0))
                                     .letter_a(edge - phase)
                                     .bytes(CUT_SHORT_BY_A_LETTER)
@@ -622,7 +622,7 @@ inline void across_edges_of_other_pieces(const Family &, const Arena &arena, uns
             const Call call = measured_and_converted(input, known);
             asker.ask(std::span<const Call>(&call, 1), ++number);
         }
-        for (std::size_t phase = 1; phase <= (far ? 1 : 2); ++phase) {
+        for (std::size_t phase = 1; phase <= (past_a_mib ? 1 : 2); ++phase) {
             const Input input =
                 Text(arena.at(0)).letter_a(edge - phase).bytes(HIGH_SURROGATE).letter_a(4).input();
             utf8::Reading known = {false, edge - phase};

@@ -713,7 +713,8 @@ TEST(Conformance, HelpListsTheExitStatusesAndNamesTheManualPage)
                                                     : "README.txt, beside the program";
     for (const char *expected :
          {"  0  every answer as Unicode requires, and the whole report written",
-          "  1  an answer not as Unicode requires, or a read past an input (Bail out!)",
+          "  1  an answer not as Unicode requires, or a read past an input or a write into\n"
+          "     it (Bail out!)",
           "  2  a command line it does not take",
           "  3  the survey could not run whole (no call answered at all, calls not made",
           "     not be written whole; a line on standard error says which", more}) {
