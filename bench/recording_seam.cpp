@@ -4,8 +4,9 @@
 // against the platform alone, on the same threads and at the same places. A
 // record: flags, length, capacity, the count of bytes read, the calling
 // thread's number (from 1, in the order threads first call), the output's
-// address modulo 64 and the count of bytes of padding that follow, each 4
-// bytes in the host's order; then the padding and the bytes, which so lie at a
+// address modulo 64 (64 where none is given), the count of bytes of padding
+// after the record and the code page, each 4 bytes in the host's order; then
+// the padding and the bytes, which so lie at a
 // file offset with the input's address modulo 64: a file mapped at a page
 // boundary holds each input where the survey held it, modulo 64.
 #include <atomic>
@@ -51,17 +52,16 @@ extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, 
         const std::uint32_t size = input_length < 0
                                        ? static_cast<std::uint32_t>(std::strlen(input) + 1)
                                        : static_cast<std::uint32_t>(input_length);
-        const auto at = static_cast<std::size_t>(std::ftell(file)) + 7 * 4;
+        const auto at = static_cast<std::size_t>(std::ftell(file)) + 8 * 4;
         const std::size_t residue = reinterpret_cast<std::uintptr_t>(input) % LINE;
         const std::size_t padding = (residue + LINE - at % LINE) % LINE;
         const std::uint32_t record[] = {
-            flags,
-            static_cast<std::uint32_t>(input_length),
-            static_cast<std::uint32_t>(output_capacity),
-            size,
-            this_thread(),
-            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(output) % LINE),
-            static_cast<std::uint32_t>(padding)};
+            flags, static_cast<std::uint32_t>(input_length),
+            static_cast<std::uint32_t>(output_capacity), size, this_thread(),
+            // LINE where no output is given.
+            static_cast<std::uint32_t>(
+                output == nullptr ? LINE : reinterpret_cast<std::uintptr_t>(output) % LINE),
+            static_cast<std::uint32_t>(padding), code_page};
         static const char zeros[LINE] = {};
         std::fwrite(record, sizeof record, 1, file);
         std::fwrite(zeros, 1, padding, file);

@@ -30,10 +30,11 @@ struct Record {
     std::int32_t capacity;
     std::uint32_t size;
     std::uint32_t thread;
-    std::uint32_t output_residue;
+    std::uint32_t output_residue; // LINE where no output is given
     std::uint32_t padding;
+    std::uint32_t code_page;
 };
-constexpr std::size_t RECORD = 7 * 4;
+constexpr std::size_t RECORD = 8 * 4;
 static_assert(sizeof(Record) == RECORD);
 
 constexpr std::size_t LINE = 64;
@@ -65,8 +66,9 @@ void make(void *given)
     for (const Call *call = run.first; call != run.end; ++call) {
         const Record &record = call->record;
         run.answered += MultiByteToWideChar(
-            CP_UTF8, record.flags, call->bytes, record.length,
-            record.capacity > 0 ? output_at(record.output_residue) : nullptr, record.capacity);
+            record.code_page, record.flags, call->bytes, record.length,
+            record.output_residue < LINE ? output_at(record.output_residue) : nullptr,
+            record.capacity);
     }
 }
 
