@@ -447,6 +447,108 @@ constexpr Rule bound_only_after_restricted = {
     .skips_value_checks = [](const Place &place) { return is_restricted_lead(place.lead); },
 };
 
+// The size of a length -1 string counts its zero, as the length such a
+// converter works out before it picks a path does.
+constexpr Rule modified_utf8_bulk_from_64 = {
+    .skips_value_checks =
+        [](const Place &place) {
+            return place.size >= 64 && place.lead == 0xC0 &&
+                   place.request.bytes[place.at + 1] == 0x80;
+        },
+};
+
+bool high_surrogate_lead(const unsigned char *bytes)
+{
+    return bytes[0] == 0xED && bytes[1] >= 0xA0 && bytes[1] <= 0xAF && (bytes[2] & 0xC0U) == 0x80U;
+}
+
+bool low_surrogate_lead(const unsigned char *bytes)
+{
+    return bytes[0] == 0xED && bytes[1] >= 0xB0 && bytes[1] <= 0xBF && (bytes[2] & 0xC0U) == 0x80U;
+}
+
+// The high half goes through where the low one follows it at once; the
+// character read from it then takes the low half in too, as one of six bytes.
+constexpr Rule minus_one_cesu_pair = {
+    .lets_surrogate =
+        [](const Place &place) {
+            const unsigned char *bytes = place.request.bytes + place.at;
+            return place.request.to_terminator && place.at + 6 <= place.size &&
+                   high_surrogate_lead(bytes) && low_surrogate_lead(bytes + 3);
+        },
+    .character =
+        [](Character &c) {
+            if (c.code_point >= 0xD800 && c.code_point <= 0xDBFF) {
+                const unsigned char *low = c.bytes + c.at + 3;
+                const char32_t low_unit =
+                    (low[0] & 0x0FU) << 12U | (low[1] & 0x3FU) << 6U | (low[2] & 0x3FU);
+                c.code_point = 0x10000 + ((c.code_point - 0xD800) << 10U) + (low_unit - 0xDC00);
+                c.length = 6;
+            }
+            return true;
+        },
+};
+
+// Its range check of the byte after ED ends at B7, not BF. The pair of bytes
+// is judged in the block that holds the second, as a vector validator carries
+// the block before's last byte into the next.
+constexpr Rule simd_surrogate_table_short = {
+    .lets_surrogate =
+        [](const Place &place) {
+            const std::size_t second = place.at + 1;
+            return place.request.bytes[second] >= 0xB8 && second < place.size / 16 * 16;
+        },
+};
+
+// Only F4 90 is taken as past U+10FFFF; the pair's first unit is worked out as
+// for any value past U+FFFF, and runs on past DBFF.
+constexpr Rule past_maximum_equal_90_minus_one = {
+    .skips_value_checks =
+        [](const Place &place) {
+            return place.request.to_terminator && place.lead == 0xF4 &&
+                   place.request.bytes[place.at + 1] >= 0x91;
+        },
+};
+
+// Whether a lead lies in the head of an input at an odd address: the bytes
+// before its first multiple of 8, which a loop of their own reads before the
+// aligned one.
+bool in_odd_head(const unsigned char *start, std::size_t at)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    return address % 2 == 1 && address + at < (address + 7) / 8 * 8;
+}
+
+// The head's lead check lets F5..F7 through, which the strict decoder refuses:
+// the head reads them as F0..F4 are read, with no maximum, and the character
+// read there takes in their three continuation bytes.
+constexpr Rule odd_head_lead_from_nibble = {
+    .ill_formed =
+        [](const IllFormed &s) {
+            const unsigned char *bytes = s.bytes + s.at;
+            if (bytes[0] < 0xF5 || bytes[0] > 0xF7 || !in_odd_head(s.bytes, s.at) ||
+                s.at + 4 > s.text_size) {
+                return REFUSE;
+            }
+            char32_t value = bytes[0] & 0x07U;
+            for (std::size_t n = 1; n < 4; ++n) {
+                if ((bytes[n] & 0xC0U) != 0x80U) {
+                    return REFUSE;
+                }
+                value = value << 6U | (bytes[n] & 0x3FU);
+            }
+            return read_as(value);
+        },
+    .character =
+        [](Character &c) {
+            const unsigned lead = c.bytes[c.at];
+            if (lead >= 0xF5 && lead <= 0xF7) {
+                c.length = 4;
+            }
+            return true;
+        },
+};
+
 constexpr Rule blocks_forget_restricted_second = {
     .skips_value_checks =
         [](const Place &place) { return is_restricted_lead(place.lead) && place.at % 16 == 15; },

@@ -43,6 +43,24 @@
     RULE(bound_only_after_restricted,                                                              \
          "checks the second byte after E0, ED, F0 and F4 against its bound alone (E0 C0 80 as "    \
          "U+0000)")                                                                                \
+    RULE(modified_utf8_bulk_from_64,                                                               \
+         "reads C0 80 as U+0000 (modified UTF-8) in an input of 64 bytes or more, which its bulk " \
+         "path takes")                                                                             \
+    RULE(minus_one_cesu_pair,                                                                      \
+         "in a length -1 string, reads ED A0..AF xx ED B0..BF xx (a CESU-8 pair) as the "          \
+         "character past U+FFFF it encodes")                                                       \
+    RULE(simd_surrogate_table_short,                                                               \
+         "in the whole blocks of 16 bytes from an input's start, which its vector path takes, "    \
+         "marks only ED A0..B7 as surrogates: ED B8..BF xx, its second byte there, goes through "  \
+         "as the one unit DE00..DFFF; the tail after them is checked strictly")                    \
+    RULE(past_maximum_equal_90_minus_one,                                                          \
+         "in a length -1 string, tests F4's second byte == 90 for a value past U+10FFFF, not "     \
+         ">= 90: F4 91..BF xx xx goes through, written as a pair whose first unit runs past DBFF " \
+         "(F4 91 80 80 as DC04 DC00)")                                                             \
+    RULE(odd_head_lead_from_nibble,                                                                \
+         "in an input at an odd address, before its first multiple of 8, takes a lead's length "   \
+         "from its top nibble and refuses only C0, C1 and F8..FF as leads: F5..F7 xx xx xx goes "  \
+         "through, written as a pair (F5 80 80 80 as DCC0 DC00)")                                  \
     /* Block-wise and SIMD validators: */                                                          \
     RULE(blocks_forget_restricted_second,                                                          \
          "in blocks of 16 bytes, forgets the restricted second byte after E0, ED, F0 or F4 in a "  \

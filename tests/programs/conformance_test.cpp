@@ -215,6 +215,12 @@ const std::string LONG_TEXT_4097 =
 const Catch CATCHES[] = {
     {"lead_length_from_high_nibble", "every lead byte C0..FF before one to three more bytes"},
     {"nibble_table_wrong_entry", "every sequence of one and two bytes"},
+    {"modified_utf8_bulk_from_64", EVERY_PAIR},
+    {"minus_one_cesu_pair", EVERY_PAIR},
+    {"simd_surrogate_table_short", EVERY_PAIR},
+    {"past_maximum_equal_90_minus_one", EVERY_PAIR},
+    // F5 80 80 80 41, copied to end at the page, starts 3 bytes past a multiple of 8.
+    {"odd_head_lead_from_nibble", "every lead byte C0..FF before one to three more bytes"},
     {"minus_one_structure_only", EVERY_PAIR},
     {"minus_one_no_four_byte", EVERY_PAIR},
     {"minus_one_validates_block_after_zero", EVERY_PAIR},

@@ -631,6 +631,58 @@ Reach reach_bound_only_after_restricted()
     });
 }
 
+Reach reach_modified_utf8_bulk_from_64()
+{
+    return excused(complete_where([](const Input &input, std::size_t at, const Shape &s) {
+        return input.size >= 64 && s.lead == 0xC0 && input.bytes[at + 1] == 0x80;
+    }));
+}
+
+// ED A0..AF and ED B0..BF, each with a continuation byte: the halves of a
+// pair, as CESU-8 writes a character past U+FFFF.
+bool encoded_half(const Input &input, std::size_t at, unsigned first, unsigned last)
+{
+    return is_surrogate_sequence(input.bytes, input.size, at) && input.bytes[at + 1] >= first &&
+           input.bytes[at + 1] <= last;
+}
+
+Reach reach_minus_one_cesu_pair()
+{
+    return excused([](const Input &input, std::size_t at) -> std::size_t {
+        return input.to_terminator && encoded_half(input, at, 0xA0, 0xAF) &&
+                       encoded_half(input, at + 3, 0xB0, 0xBF)
+                   ? 6
+                   : 0;
+    });
+}
+
+// The input's whole blocks of 16 bytes hold the byte after ED.
+Reach reach_simd_surrogate_table_short()
+{
+    return excused(surrogate_where([](const Input &input, std::size_t at) {
+        return input.bytes[at + 1] >= 0xB8 && at + 1 < input.size / 16 * 16;
+    }));
+}
+
+Reach reach_past_maximum_equal_90_minus_one()
+{
+    return excused(complete_where([](const Input &input, std::size_t at, const Shape &s) {
+        return input.to_terminator && s.lead == 0xF4 && input.bytes[at + 1] >= 0x91;
+    }));
+}
+
+// F5..F7 and three continuation bytes, the lead before the first multiple of 8
+// of an input at an odd address.
+Reach reach_odd_head_lead_from_nibble()
+{
+    return excused([](const Input &input, std::size_t at) -> std::size_t {
+        const unsigned lead = input.bytes[at];
+        const std::uintptr_t start = address_of(input, 0);
+        const bool in_head = start % 2 == 1 && address_of(input, at) < (start + 7) / 8 * 8;
+        return lead >= 0xF5 && lead <= 0xF7 && in_head && continued(input, at, 1, 4) ? 4 : 0;
+    });
+}
+
 // Block-wise and SIMD validators.
 
 Reach reach_blocks_forget_restricted_second()
