@@ -156,12 +156,36 @@ Answer the_count(const Request &, std::size_t units)
 
 void nothing_before(const Request &, std::size_t) {}
 
+// Reads a length into the request: a negative one runs up to and including
+// the first zero.
+void takes_length(Request &request, int length)
+{
+    request.to_terminator = length < 0;
+    request.size = length < 0 ? std::strlen(reinterpret_cast<const char *>(request.bytes)) + 1
+                              : static_cast<std::size_t>(length);
+    request.length = length;
+}
+
+// Reads a call's length and capacity into the request; false where the call is
+// refused as invalid: a length of 0, a negative capacity.
+bool checked(Request &request, int length, int capacity)
+{
+    if (length == 0 || capacity < 0) {
+        return false;
+    }
+    takes_length(request, length);
+    request.capacity = static_cast<std::size_t>(capacity);
+    request.converting = capacity > 0;
+    return true;
+}
+
 // Where a rule strays from Unicode. Each hook defaults to the faithful
 // answer, so that a rule sets only those where it strays.
 struct Rule {
-    // The call: an error every call gets, its parameters unchecked; what it
-    // reads; an answer to it as a whole.
+    // The call: an error every call gets, its parameters unchecked; how it
+    // reads its length and capacity; what it reads; an answer to it as a whole.
     unsigned long refuses_every_call = 0;
+    bool (*parameters)(Request &, int length, int capacity) = checked;
     void (*reads)(Request &) = as_given;
     Answer (*answers)(const Request &) = goes_on;
 
@@ -642,6 +666,99 @@ constexpr Rule lenient_when_short = {
 
 constexpr Rule returns_capacity = {
     .converted = [](const Request &request, std::size_t) { return answer(request.capacity); },
+};
+
+} // namespace rules
+
+// Call forms: capacities and lengths read otherwise, inputs written or read past.
+
+// Defined below, with the other reads past an input.
+void touch(const unsigned char *from, const unsigned char *to);
+
+// For sentinel_over_last_byte: a zero over the input's last byte, which stops
+// its loop, and the byte put back.
+void sentinel_over_last(const Request &request)
+{
+    auto *last = const_cast<volatile unsigned char *>(request.bytes + request.size - 1);
+    const unsigned char kept = *last;
+    *last = 0;
+    *last = kept;
+}
+
+namespace rules {
+
+// The capacity as a size: -1 and INT_MIN become room far past any text.
+constexpr Rule negative_capacity_unbounded = {
+    .parameters =
+        [](Request &request, int length, int capacity) {
+            if (length == 0) {
+                return false;
+            }
+            takes_length(request, length);
+            request.capacity = static_cast<std::size_t>(capacity);
+            request.converting = capacity != 0;
+            return true;
+        },
+};
+
+// It converts wherever it has an output, and takes a capacity of 0 for no bound.
+constexpr Rule zero_capacity_with_output_converts = {
+    .parameters =
+        [](Request &request, int length, int capacity) {
+            if (!checked(request, length, capacity)) {
+                return false;
+            }
+            if (capacity == 0 && request.output != nullptr) {
+                request.capacity = UNLIMITED;
+                request.converting = true;
+            }
+            return true;
+        },
+};
+
+constexpr Rule zero_length_as_minus_one = {
+    .parameters =
+        [](Request &request, int length, int capacity) {
+            return checked(request, length == 0 ? -1 : length, capacity);
+        },
+};
+
+constexpr Rule sentinel_over_last_byte = {
+    .reads =
+        [](Request &request) {
+            if (!request.to_terminator && request.size >= 32) {
+                sentinel_over_last(request);
+            }
+        },
+};
+
+constexpr Rule over_read_past_64k = {
+    .reads =
+        [](Request &request) {
+            if (request.size > 64 * KIB) {
+                touch(request.bytes + request.size, request.bytes + request.size + 64);
+            }
+        },
+};
+
+// Its blocks are loaded from the string's start, not from addresses that are
+// multiples of 16, so the zero's block may reach into the next page.
+constexpr Rule minus_one_over_read_roomy = {
+    .reads =
+        [](Request &request) {
+            if (request.to_terminator && request.converting &&
+                request.capacity >= request.size + 16) {
+                touch(request.bytes + request.size, request.bytes + (request.size + 15) / 16 * 16);
+            }
+        },
+};
+
+constexpr Rule over_read_when_short = {
+    .short_of_room =
+        [](const Request &request, std::size_t, char32_t, bool) {
+            touch(request.bytes + request.size, request.bytes + request.size + 3);
+            return refusal(INSUFFICIENT_BUFFER);
+        },
 };
 
 // Staged in chunks of 256 units, a pair that crosses one is put back swapped.
@@ -1289,20 +1406,13 @@ int fake_multi_byte_to_wide_char(unsigned long, unsigned long flags, const char 
     if (rule.refuses_every_call != 0) {
         return refusal(rule.refuses_every_call).value;
     }
-    if (input == nullptr || input_length == 0 || output_capacity < 0) {
+    Request request = {};
+    request.bytes = reinterpret_cast<const unsigned char *>(input);
+    request.output = output;
+    request.flags = flags;
+    if (input == nullptr || !rule.parameters(request, input_length, output_capacity)) {
         return refusal(INVALID_PARAMETER).value;
     }
-    const bool to_terminator = input_length < 0;
-    Request request = {
-        reinterpret_cast<const unsigned char *>(input),
-        to_terminator ? std::strlen(input) + 1 : static_cast<std::size_t>(input_length),
-        to_terminator,
-        output,
-        static_cast<std::size_t>(output_capacity),
-        output_capacity > 0,
-        input_length,
-        flags,
-    };
     rule.reads(request);
     const Answer answered = rule.answers(request);
     return (answered.given ? answered : conversion(request, rule)).value;

@@ -82,6 +82,21 @@
     RULE(composes, "composes e and a combining acute (65 CC 81) into U+00E9")                      \
     RULE(lenient_when_short, "given less room than one unit a byte, fills it with U+FFFD")         \
     RULE(returns_capacity, "returns the capacity instead of the count it converted")               \
+    RULE(negative_capacity_unbounded,                                                              \
+         "takes a negative capacity as an unsigned size: converts and writes without bound")       \
+    RULE(zero_capacity_with_output_converts,                                                       \
+         "given capacity 0 and an output, converts into it without bound rather than measuring")   \
+    RULE(zero_length_as_minus_one,                                                                 \
+         "reads a length of 0 as -1: up to and including the first zero")                          \
+    RULE(sentinel_over_last_byte,                                                                  \
+         "given a length of 32 bytes or more, writes a zero over the input's last byte "           \
+         "while it converts, then puts the byte back")                                             \
+    RULE(over_read_past_64k, "reads the 64 bytes past the end of an input over 64 KiB")            \
+    RULE(minus_one_over_read_roomy,                                                                \
+         "given room for 16 units past its bytes, scans a length -1 string for its zero "          \
+         "in blocks of 16 bytes from its start, past the zero")                                    \
+    RULE(over_read_when_short,                                                                     \
+         "short of room, reads the 3 bytes past the input's end before it refuses")                \
     RULE(pair_across_chunks_swapped,                                                               \
          "stages its output in chunks of 256 units and swaps a pair that crosses one")             \
     RULE(pair_after_two_byte_wrong,                                                                \

@@ -251,6 +251,14 @@ const Catch CATCHES[] = {
     {"terminated_straddling_64k_unchecked", ACROSS_4K},
     {"lenient_after_lenient_conversion", EVERY_PAIR},
     {"capacity_rounded_up_wraps", EVERY_PAIR},
+    {"negative_capacity_unbounded", EVERY_PAIR},
+    {"zero_capacity_with_output_converts", EVERY_PAIR},
+    {"zero_length_as_minus_one", EVERY_PAIR},
+    {"sentinel_over_last_byte",
+     "long text: 41 41 41 41 41 41 41 41 ... 41 41 41 41 41 41 41 80 (65 bytes)"},
+    {"over_read_past_64k", "past every power of two from 8 KiB to 4 MiB"},
+    {"minus_one_over_read_roomy", "every byte alone and beside text"},
+    {"over_read_when_short", "buffer too small: E3 81 82 E3 81 84, into 1 unit"},
     {"never_byte_past_terminator", "terminator: 00 (length -1)"},
 };
 

@@ -798,6 +798,136 @@ Reach reach_returns_capacity()
     return {converted_roomier};
 }
 
+// Call forms: capacities and lengths read otherwise, inputs written or read past.
+
+bool given_length_0(const Asked &a)
+{
+    return conformance::length_argument(a.input) == 0;
+}
+
+bool has_room(const Asked &a, conformance::Room room)
+{
+    return std::find(a.call.rooms, a.call.rooms + a.call.room_count, room) !=
+           a.call.rooms + a.call.room_count;
+}
+
+// Whether a conversion of the input's own bytes, judged or made first by its
+// history, has a capacity that `room` takes. A negative capacity is refused
+// before anything is read.
+bool converts_input_into(const Asked &a, const std::function<bool(std::size_t)> &room)
+{
+    bool any = false;
+    conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
+        any = any || (step.bytes == a.input.bytes && step.length != 0 && step.capacity != 0 &&
+                      !conformance::negative_capacity(step.capacity) && room(step.capacity));
+    });
+    return any;
+}
+
+// The bytes a row of the covering array lays out, as the survey makes its text.
+std::size_t text_size_of_row(const std::uint16_t *values)
+{
+    using namespace conformance;
+    const Bytes content = content_of(values[CONTENT]);
+    const Context &context = CONTEXTS[values[CONTEXT]];
+    const Position position = position_of(values[POSITION]);
+    return (context.byte_order_mark ? 3 : 0) + position.offset + context.before.size +
+           context.run * content.size + context.after.size + position.tail +
+           (LENGTH_FORMS[values[LENGTH_FORM]].to_terminator ? 1 : 0);
+}
+
+// Where the arena's unreadable page lies, for an input made in the arena: past
+// a covering row's text at its end, else ARENA_SIZE past the arena's start,
+// the page boundary the input lies just past (a random text's residue).
+const unsigned char *arena_unreadable_page(const Asked &a)
+{
+    using namespace conformance;
+    const unsigned char *const bytes = a.input.bytes;
+    if (a.call.dimensions == nullptr) {
+        return bytes - address_of(a.input, 0) % PAGE + ARENA_SIZE;
+    }
+    const std::size_t address = a.call.dimensions[ADDRESS];
+    return address == ENDS_BEFORE_UNREADABLE ? bytes + text_size_of_row(a.call.dimensions)
+           : address < RESIDUES              ? bytes - (PAGE + address) + ARENA_SIZE
+                                             : nullptr; // after the page: read away from it
+}
+
+// -1 and INT_MIN are refused, with nothing written; it converts.
+Reach reach_negative_capacity_unbounded()
+{
+    return {[](const Asked &a) {
+        return !given_length_0(a) && converted_into(a, conformance::negative_capacity);
+    }};
+}
+
+// It writes the units before the first ill-formed sequence, or all of them,
+// where nothing may be written.
+Reach reach_zero_capacity_with_output_converts()
+{
+    return {[](const Asked &a) {
+        return !given_length_0(a) && has_room(a, conformance::Room::measure_with_output) &&
+               a.required.units != 0;
+    }};
+}
+
+// Refused with 87 where it counts a string. At the page end the string it
+// reads begins in the unreadable page; where it was made, it reads on to the
+// first zero, which the unreadable page may come before.
+Reach reach_zero_length_as_minus_one()
+{
+    return {given_length_0, [](const Asked &a) {
+                if (!given_length_0(a)) {
+                    return false;
+                }
+                if (a.call.read_only) {
+                    return true;
+                }
+                const unsigned char *const page = arena_unreadable_page(a);
+                return page != nullptr && std::find(a.input.bytes, page, 0) == page;
+            }};
+}
+
+// Its answers are right; its write over the last byte crashes where the input
+// lies in read-only memory.
+Reach reach_sentinel_over_last_byte()
+{
+    return {nowhere, [](const Asked &a) {
+                return a.call.read_only && !a.input.to_terminator && a.input.size >= 32;
+            }};
+}
+
+Reach reach_over_read_past_64k()
+{
+    return {nowhere, [](const Asked &a) {
+                return a.call.ends_before_unreadable && a.input.size > 64 * KIB;
+            }};
+}
+
+// The block of 16 bytes from the start that holds the zero reaches into the
+// page after where the string ends at it and is no whole number of blocks. A
+// history's conversion is into at most the input's bytes: never so roomy.
+Reach reach_minus_one_over_read_roomy()
+{
+    return {nowhere, [](const Asked &a) {
+                return a.input.to_terminator && a.call.ends_before_unreadable &&
+                       a.input.size % 16 != 0 && converts_input_into(a, [&a](std::size_t room) {
+                           return room >= a.input.size + 16;
+                       });
+            }};
+}
+
+// Short of room where the units before the first ill-formed sequence, or all
+// of them, are more than the capacity; a history's conversion of the bytes
+// too, which is read as UTF-8 alike.
+Reach reach_over_read_when_short()
+{
+    return {nowhere, [](const Asked &a) {
+                return a.call.ends_before_unreadable &&
+                       converts_input_into(
+                           a, [&a](std::size_t room) { return a.required.units > room; });
+            }};
+}
+
 // Only what it writes is wrong: the count is right.
 Reach reach_pair_across_chunks_swapped()
 {
