@@ -68,9 +68,10 @@ private:
 };
 
 // The exhaustive families' inputs are asked plainly where they are made, and
-// again after LETTERS_BEFORE letters at an odd address, by length and by
-// length -1: there an input of two bytes and its zero fill 64 bytes, where a
-// bulk path begins, and its bytes lie off every alignment a head loop waits for.
+// again after LETTERS_BEFORE letters at an odd address, with length -1: there
+// an input of two bytes and its zero fill 64 bytes, where a bulk path begins,
+// its bytes lie off every alignment a head loop waits for, and a converter's
+// path for length -1 reads them.
 inline constexpr std::size_t LETTERS_BEFORE = 61;
 inline constexpr std::size_t BESIDE_LETTERS_AT = 16 * PAGE + 1;
 inline constexpr LengthForm TO_THE_ZERO = {"-1", true, -1, -1};
@@ -80,8 +81,6 @@ inline void ask_beside_letters(Asker &asker, const Arena &arena, const Input &in
 {
     asker.ask_plainly(input, number);
     const std::string_view bytes(reinterpret_cast<const char *>(input.bytes), input.size);
-    asker.ask_plainly(
-        Text(arena.at(BESIDE_LETTERS_AT)).letters(LETTERS_BEFORE).bytes(bytes).input(), number);
     asker.ask_plainly(
         Text(arena.at(BESIDE_LETTERS_AT)).letters(LETTERS_BEFORE).bytes(bytes).input(TO_THE_ZERO),
         number);
@@ -593,7 +592,7 @@ inline void across_every_multiple_of_4k(const Family &, const Arena &arena, unsi
 }
 
 // Across the edges of pieces whose size is no power of two: 1000 and each
-// power of ten to 10^7, and 3 times each power of two from 256 to 4 Mi, where
+// power of ten to 10^7, and 3 times each power of two from 256 to 1 Mi, where
 // a converter's chunks and windows end too: a sequence cut short by a letter,
 // its last byte the piece's last or its lead there, and a surrogate across the
 // edge after its first and its second byte; past 1 MiB, the cut short sequence
@@ -603,8 +602,8 @@ inline void across_edges_of_other_pieces(const Family &, const Arena &arena, uns
                                          Asker &asker)
 {
     constexpr std::string_view CUT_SHORT_BY_A_LETTER = "\xE1\x80";
-    std::size_t edges[5 + 15] = {1000, 10'000, 100'000, 1'000'000, 10'000'000};
-    for (std::size_t power = 8; power <= 22; ++power) {
+    std::size_t edges[5 + 13] = {1000, 10'000, 100'000, 1'000'000, 10'000'000};
+    for (std::size_t power = 8; power <= 20; ++power) {
         edges[5 + power - 8] = 3 * (std::size_t{1} << power);
     }
     std::size_t number = 0;

@@ -335,7 +335,10 @@ public:
     explicit Asker(const PageEnd &page_end) : page_end_(page_end) {}
 
     // Asks one input in each of the calls given (number: its place in its
-    // family, from 1), where it was made and again at the page end.
+    // family, from 1), where it was made and again at the page end. There a
+    // call meant for a fresh thread is made on the survey's, after what comes
+    // before it there: the threads are the calls' own dimension, asked in
+    // every pair, and a thread started for each copy would double their cost.
     void ask(std::span<const Call> calls, std::size_t number)
     {
         ask_calls(calls, number);
@@ -347,6 +350,12 @@ public:
             copies[n].ends_before_unreadable = true;
             copies[n].starts_after_unreadable = false;
             copies[n].read_only = true;
+            if (copies[n].thread == Thread::fresh) {
+                copies[n].thread = Thread::survey;
+                copies[n].before = copies[n].before == Before::cut_short_on_ended_thread
+                                       ? Before::cut_short_converted
+                                       : copies[n].before;
+            }
         }
         ask_calls(std::span<const Call>(copies, calls.size()), number);
     }
