@@ -399,6 +399,64 @@ inline void every_pair_of_dimensions(const Family &, const Arena &arena, unsigne
     }
 }
 
+// The dimensions where memory faults live, and whose every triple of values
+// is asked: where the input lies (ending at the unreadable page, or starting
+// after it, among them), how its length is given, the room and where the
+// output lies.
+inline constexpr std::size_t WHERE_MEMORY_FAULTS_LIVE[] = {ADDRESS, LENGTH_FORM, ROOM,
+                                                           OUTPUT_OFFSET};
+
+// Every triple of values of those four dimensions that can stand together: a
+// covering array of strength 3 over them, made by construction. Every
+// address, room and output offset stand together, the length form turning
+// with their sum, so that each pair of them meets every length form in the
+// turns of the third; a measure, which places no output, meets each length
+// form in a row of its own. Each row is asked as the covering array's are,
+// its content and the letters before it turning with its number, the other
+// dimensions at their plainest.
+template <class Ask> void for_each_triple_row(Ask ask)
+{
+    std::size_t number = 0;
+    auto make = [&](std::size_t address, std::size_t length, std::size_t room, std::size_t output) {
+        CoveringRow row{};
+        row.values[CONTENT] = static_cast<std::uint16_t>(number % CONTENT_VALUES);
+        row.values[POSITION] = static_cast<std::uint16_t>(number % RESIDUES);
+        row.values[ADDRESS] = static_cast<std::uint16_t>(address);
+        row.values[LENGTH_FORM] = static_cast<std::uint16_t>(length);
+        row.values[ROOM] = static_cast<std::uint16_t>(room);
+        row.values[OUTPUT_OFFSET] = static_cast<std::uint16_t>(output);
+        ask(row, ++number);
+    };
+    for (std::size_t address = 0; address < VALUES[ADDRESS]; ++address) {
+        for (std::size_t room = 0; room < VALUES[ROOM]; ++room) {
+            if (ROOMS[room].room == Room::measure) {
+                for (std::size_t length = 0; length < VALUES[LENGTH_FORM]; ++length) {
+                    if (can_pair(ADDRESS, address, LENGTH_FORM, length)) {
+                        make(address, length, room, 0);
+                    }
+                }
+                continue;
+            }
+            for (std::size_t output = 0; output < VALUES[OUTPUT_OFFSET]; ++output) {
+                std::size_t length = (address + room + output) % VALUES[LENGTH_FORM];
+                while (!can_pair(ADDRESS, address, LENGTH_FORM, length)) {
+                    length = (length + 1) % VALUES[LENGTH_FORM];
+                }
+                make(address, length, room, output);
+            }
+        }
+    }
+}
+
+inline void every_triple_where_memory_faults_live(const Family &, const Arena &arena,
+                                                  unsigned long long, Asker &asker)
+{
+    for_each_triple_row([&](const CoveringRow &row, std::size_t number) {
+        const Call call = call_of(row, arena);
+        asker.ask(std::span<const Call>(&call, 1), number);
+    });
+}
+
 // Every sequence of one and of two bytes.
 inline void every_sequence_of_one_and_two_bytes(const Family &, const Arena &arena,
                                                 unsigned long long, Asker &asker)
@@ -666,6 +724,8 @@ inline constexpr Family FAMILIES[] = {
     {"random texts", utf8::NO_ROW, random_texts},
     {"across edges of pieces of 1000 bytes, 10^4 to 10^7 and 3 times each power of two",
      utf8::NO_ROW, across_edges_of_other_pieces},
+    {"every triple of address, length form, room and output offset", utf8::NO_ROW,
+     every_triple_where_memory_faults_live},
 };
 
 } // namespace conformance
