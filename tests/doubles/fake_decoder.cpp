@@ -41,6 +41,10 @@ struct Request {
     int length;      // as given
     unsigned long flags;
     bool lenient = false; // ill-formed bytes read as U+FFFD, where a rule's reads() says so
+    // The code page as given; read as UTF-8 whatever it is, but as Latin-1
+    // where a rule's reads() says so.
+    unsigned long code_page = 0;
+    bool latin_1 = false;
 };
 
 // The call's answer where a hook gives one, else that the call goes on.
@@ -1141,6 +1145,172 @@ constexpr Rule never_byte_past_terminator = {
 
 } // namespace rules
 
+// Converters kept for a thread or the process, output lines, pieces of 1000 bytes.
+
+constexpr unsigned long LATIN_1 = 28591; // ISO 8859-1
+
+// Latin-1 as Windows converts it, MB_ERR_INVALID_CHARS or not: each byte the
+// character of its value, one unit, a length -1 string's zero too.
+Answer from_latin_1(const Request &request)
+{
+    if (request.converting) {
+        if (request.size > request.capacity) {
+            return refusal(INSUFFICIENT_BUFFER);
+        }
+        for (std::size_t n = 0; n < request.size; ++n) {
+            request.output[n] = request.bytes[n];
+        }
+    }
+    return answer(request.size);
+}
+
+// For converter_cached_by_flags: the thread's converter, made for the code
+// page of the call that made it, and the flags it is kept for.
+thread_local bool converter_made = false;
+thread_local unsigned long converter_flags = 0;
+thread_local bool converter_latin_1 = false;
+
+// For pooled_decoder_state: decoders in plain C memory, a thread's taken from
+// the pool at its first call and given back as it ends. The survey waits for
+// each thread it starts: no two threads take or give back at once.
+struct PooledDecoder {
+    unsigned char pending[4];
+    std::size_t pending_size;
+};
+constexpr std::size_t POOL_SIZE = 8;
+PooledDecoder *pool[POOL_SIZE];
+std::size_t pooled = 0;
+thread_local PooledDecoder *thread_decoder = nullptr;
+unsigned char *read_with_pending = nullptr;
+
+void give_back(void *decoder)
+{
+    if (pooled < POOL_SIZE) {
+        pool[pooled++] = static_cast<PooledDecoder *>(decoder);
+    } else {
+        std::free(decoder);
+    }
+}
+
+// A decoder taken from the pool is used as it is, not reset: what it holds is
+// read before the call's input. One the thread had already is reset.
+void take_decoder(Request &request)
+{
+    if (thread_decoder != nullptr) {
+        thread_decoder->pending_size = 0;
+        return;
+    }
+    if (pooled > 0) {
+        thread_decoder = pool[--pooled];
+    } else if ((thread_decoder =
+                    static_cast<PooledDecoder *>(std::malloc(sizeof(PooledDecoder)))) != nullptr) {
+        thread_decoder->pending_size = 0;
+    } else {
+        return;
+    }
+    fake_at_thread_end(give_back, thread_decoder);
+    const std::size_t held = thread_decoder->pending_size;
+    if (held == 0) {
+        return;
+    }
+    std::free(read_with_pending);
+    read_with_pending = static_cast<unsigned char *>(std::malloc(held + request.size));
+    if (read_with_pending == nullptr) {
+        return;
+    }
+    std::memcpy(read_with_pending, thread_decoder->pending, held);
+    std::memcpy(read_with_pending + held, request.bytes, request.size);
+    request.bytes = read_with_pending;
+    request.size += held;
+    thread_decoder->pending_size = 0;
+}
+
+// For pair_low_first_late_in_line: where a unit lies in its line of 64 bytes.
+bool late_in_line(const char16_t *unit)
+{
+    return reinterpret_cast<std::uintptr_t>(unit) % 64 >= 32;
+}
+
+// For pieces_1000_drop_cut_short: the bytes of a sequence begun at `bytes`
+// that Table 3-7 lets begin one (a lead C2..F4, the continuation bytes its row
+// allows), where a byte or the end cuts it short; 0 where it is none such.
+std::size_t begun_sequence(const unsigned char *bytes, std::size_t size)
+{
+    const unsigned lead = bytes[0];
+    if (lead < 0xC2 || lead > 0xF4) {
+        return 0;
+    }
+    const std::size_t length = announced(lead);
+    std::size_t read = 1;
+    while (read < length && read < size && (bytes[read] & 0xC0U) == 0x80U &&
+           (read != 1 || !is_restricted_lead(lead) || within_bound(lead, bytes[read]))) {
+        ++read;
+    }
+    return read < length ? read : 0;
+}
+
+constexpr std::size_t PIECE = 1000;
+
+namespace rules {
+
+constexpr Rule converter_cached_by_flags = {
+    .reads =
+        [](Request &request) {
+            if (!converter_made || request.flags != converter_flags) {
+                converter_made = true;
+                converter_flags = request.flags;
+                converter_latin_1 = request.code_page == LATIN_1;
+            }
+            request.latin_1 = converter_latin_1;
+        },
+};
+
+constexpr Rule pooled_decoder_state = {
+    .reads = take_decoder,
+    .ill_formed =
+        [](const IllFormed &s) {
+            if (s.ran_out && thread_decoder != nullptr) {
+                thread_decoder->pending_size = s.text_size - s.at;
+                std::memcpy(thread_decoder->pending, s.bytes + s.at, s.text_size - s.at);
+            }
+            return REFUSE;
+        },
+};
+
+// A pair is found by its first unit: the conversion writes only pairs whole.
+constexpr Rule pair_low_first_late_in_line = {
+    .converted =
+        [](const Request &request, std::size_t units) {
+            for (std::size_t n = 0; n + 1 < units; ++n) {
+                char16_t *const unit = request.output + n;
+                if (*unit >= 0xD800 && *unit <= 0xDBFF) {
+                    if (late_in_line(unit)) {
+                        std::swap(unit[0], unit[1]);
+                    }
+                    ++n;
+                }
+            }
+            return answer(units);
+        },
+};
+
+// What a piece's end leaves pending, lead and continuation bytes, is dropped
+// where the next piece goes on with a byte other than 80..BF; a continuation
+// byte its row does not allow is refused, as within a piece.
+constexpr Rule pieces_1000_drop_cut_short = {
+    .ill_formed =
+        [](const IllFormed &s) {
+            const std::size_t begun = begun_sequence(s.bytes + s.at, s.text_size - s.at);
+            const std::size_t next = s.at + begun;
+            return begun != 0 && next < s.text_size && (s.bytes[next] & 0xC0U) != 0x80U &&
+                           s.at / PIECE != next / PIECE
+                       ? drop(begun)
+                       : REFUSE;
+        },
+};
+
+} // namespace rules
+
 struct NamedRule {
     const char *name;
     const Rule &rule;
@@ -1399,7 +1569,7 @@ const Conversion conversion = conversion_for(configured);
 
 } // namespace
 
-int fake_multi_byte_to_wide_char(unsigned long, unsigned long flags, const char *input,
+int fake_multi_byte_to_wide_char(unsigned long code_page, unsigned long flags, const char *input,
                                  int input_length, char16_t *output, int output_capacity)
 {
     const Rule &rule = configured;
@@ -1413,7 +1583,11 @@ int fake_multi_byte_to_wide_char(unsigned long, unsigned long flags, const char 
     if (input == nullptr || !rule.parameters(request, input_length, output_capacity)) {
         return refusal(INVALID_PARAMETER).value;
     }
+    request.code_page = code_page;
     rule.reads(request);
+    if (request.latin_1) {
+        return from_latin_1(request).value;
+    }
     const Answer answered = rule.answers(request);
     return (answered.given ? answered : conversion(request, rule)).value;
 }

@@ -11,3 +11,8 @@ void fake_set_last_error(unsigned long error);
 // From now on one last error for the process, not one a thread, where the
 // seam keeps its own (POSIX); Windows' is Windows' own.
 void fake_keep_one_last_error_for_process();
+
+// Has ended(value) made as the calling thread ends, where value is not null:
+// on POSIX by a pthreads key, on Windows by fiber-local storage (Vista and
+// later). One `ended` for the process, the last given.
+void fake_at_thread_end(void (*ended)(void *), void *value);

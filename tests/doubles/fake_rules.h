@@ -185,5 +185,20 @@
     RULE(capacity_rounded_up_wraps,                                                                \
          "given a capacity past INT_MAX - 15, measures and writes nothing")                        \
     RULE(never_byte_past_terminator,                                                               \
-         "refuses a length -1 string with FE or FF past the zero in its 16 bytes")
+         "refuses a length -1 string with FE or FF past the zero in its 16 bytes")                 \
+    /* Converters kept for a thread or the process, output lines, pieces of 1000 bytes: */         \
+    RULE(converter_cached_by_flags,                                                                \
+         "keeps a thread's converter until a call with other flags, whatever the code page: "      \
+         "one that a call from Latin-1 made converts the thread's UTF-8 as Latin-1")               \
+    RULE(pooled_decoder_state,                                                                     \
+         "takes a thread's decoder from a process-wide pool at its first call, unreset, and "      \
+         "gives it back as the thread ends with what its last call's end cut short, which the "    \
+         "next thread's first call reads before its input")                                        \
+    RULE(pair_low_first_late_in_line,                                                              \
+         "stores a surrogate pair low half first where its first unit lies in the last 32 "        \
+         "bytes of the output's line of 64")                                                       \
+    RULE(pieces_1000_drop_cut_short,                                                               \
+         "converts in pieces of 1000 bytes and drops a sequence cut short across a piece's "       \
+         "end: its lead and continuation bytes, where a byte other than 80..BF in the next "       \
+         "piece cuts it short")
 // clang-format on

@@ -27,6 +27,48 @@ void fake_set_last_error(unsigned long error)
 // Windows keeps one a thread, whatever a rule asks.
 void fake_keep_one_last_error_for_process() {}
 
+// Fiber-local storage is looked up as it is first needed: Windows XP has none,
+// and there no thread's end is told.
+using FlsCallback = void(WINAPI *)(void *);
+using FlsAllocFunction = DWORD(WINAPI *)(FlsCallback);
+using FlsSetValueFunction = BOOL(WINAPI *)(DWORD, void *);
+constexpr DWORD FLS_NONE = 0xFFFFFFFF; // FLS_OUT_OF_INDEXES
+
+static void (*thread_ended)(void *) = nullptr;
+static bool fls_looked_up = false;
+static DWORD fls_index = FLS_NONE;
+static FlsSetValueFunction fls_set_value = nullptr;
+
+static void WINAPI on_fls_end(void *value)
+{
+    if (value != nullptr && thread_ended != nullptr) {
+        thread_ended(value);
+    }
+}
+
+template <class Function> static Function kernel32_function(const char *name)
+{
+    const FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), name);
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+// The survey waits for each thread it starts: no two threads look it up at once.
+void fake_at_thread_end(void (*ended)(void *), void *value)
+{
+    thread_ended = ended;
+    if (!fls_looked_up) {
+        fls_looked_up = true;
+        const auto fls_alloc = kernel32_function<FlsAllocFunction>("FlsAlloc");
+        fls_set_value = kernel32_function<FlsSetValueFunction>("FlsSetValue");
+        if (fls_alloc != nullptr && fls_set_value != nullptr) {
+            fls_index = fls_alloc(on_fls_end);
+        }
+    }
+    if (fls_index != FLS_NONE) {
+        fls_set_value(fls_index, value);
+    }
+}
+
 #else
 
 extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, const char *input,
@@ -73,5 +115,22 @@ PlatformDescription describe_platform()
 
 // The fake keeps nothing a thread must give back.
 void release_thread_converter() {}
+
+static void (*thread_ended)(void *) = nullptr;
+static pthread_key_t thread_end_key;
+static bool thread_end_key_made = false;
+
+// The survey waits for each thread it starts: no two threads make the key at once.
+void fake_at_thread_end(void (*ended)(void *), void *value)
+{
+    thread_ended = ended;
+    if (!thread_end_key_made) {
+        thread_end_key_made =
+            pthread_key_create(&thread_end_key, [](void *given) { thread_ended(given); }) == 0;
+    }
+    if (thread_end_key_made) {
+        pthread_setspecific(thread_end_key, value);
+    }
+}
 
 #endif

@@ -260,6 +260,11 @@ const Catch CATCHES[] = {
     {"minus_one_over_read_roomy", "every byte alone and beside text"},
     {"over_read_when_short", "buffer too small: E3 81 82 E3 81 84, into 1 unit"},
     {"never_byte_past_terminator", "terminator: 00 (length -1)"},
+    {"converter_cached_by_flags", EVERY_PAIR},
+    {"pooled_decoder_state", EVERY_PAIR},
+    {"pair_low_first_late_in_line", EVERY_PAIR},
+    {"pieces_1000_drop_cut_short",
+     "across edges of pieces of 1000 bytes, 10^4 to 10^7 and 3 times each power of two"},
 };
 
 // The row of CATCHES that names a rule, or none.

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "conformance_asking.h"
@@ -123,6 +124,45 @@ std::vector<std::string> missing_pairs(const std::vector<Values> &rows)
     return missing;
 }
 
+// The triples of values of any three of `dimensions` that can stand together
+// and stand in no row, named.
+std::vector<std::string> missing_triples(const std::vector<Values> &rows,
+                                         const std::vector<std::size_t> &dimensions)
+{
+    using namespace conformance;
+    std::vector<std::string> missing;
+    for (std::size_t i = 0; i < dimensions.size(); ++i) {
+        for (std::size_t j = i + 1; j < dimensions.size(); ++j) {
+            for (std::size_t k = j + 1; k < dimensions.size(); ++k) {
+                const std::size_t d = dimensions[i];
+                const std::size_t e = dimensions[j];
+                const std::size_t f = dimensions[k];
+                std::set<std::tuple<std::size_t, std::size_t, std::size_t>> seen;
+                for (const Values &row : rows) {
+                    seen.emplace(row[d], row[e], row[f]);
+                }
+                for (std::size_t v = 0; v < VALUES[d]; ++v) {
+                    for (std::size_t u = 0; u < VALUES[e]; ++u) {
+                        for (std::size_t w = 0; w < VALUES[f]; ++w) {
+                            const bool stands = can_pair(d, v, e, u) && can_pair(d, v, f, w) &&
+                                                can_pair(e, u, f, w);
+                            if (stands && seen.count({v, u, w}) == 0) {
+                                missing.push_back(named(d, v) + " with " + named(e, u) + " with " +
+                                                  named(f, w));
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return missing;
+}
+
+const std::vector<std::size_t>
+    WHERE_MEMORY_FAULTS_LIVE(std::begin(conformance::WHERE_MEMORY_FAULTS_LIVE),
+                             std::end(conformance::WHERE_MEMORY_FAULTS_LIVE));
+
 std::vector<unsigned char> &storage()
 {
     static std::vector<unsigned char> bytes(conformance::ARENA_STORAGE);
@@ -139,6 +179,42 @@ TEST(Coverage, TheSurveyAsksEveryPairOfValuesOfAnyTwoDimensions)
     const std::vector<std::string> missing = missing_pairs(recorder.rows);
     EXPECT_TRUE(missing.empty()) << missing.size() << " pairs never asked, the first "
                                  << missing.front();
+}
+
+TEST(Coverage, TheSurveyAsksEveryTripleWhereMemoryFaultsLive)
+{
+    const conformance::Arena arena(storage().data());
+    Recorder recorder(arena);
+
+    conformance::every_triple_where_memory_faults_live({}, arena, conformance::DEFAULT_SEED,
+                                                       recorder);
+
+    const std::vector<std::string> missing =
+        missing_triples(recorder.rows, WHERE_MEMORY_FAULTS_LIVE);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " triples never asked, the first "
+                                 << missing.front();
+}
+
+// The check above sees a triple left out: the rows without those of one
+// address and one room miss their triples with every length form.
+TEST(Coverage, ATripleLeftOutIsSeen)
+{
+    using namespace conformance;
+    const Arena arena(storage().data());
+    Recorder recorder(arena);
+    every_triple_where_memory_faults_live({}, arena, DEFAULT_SEED, recorder);
+    std::vector<Values> rows;
+    for (const Values &row : recorder.rows) {
+        if (row[ADDRESS] != ENDS_BEFORE_UNREADABLE || row[ROOM] != 0) {
+            rows.push_back(row);
+        }
+    }
+
+    const std::vector<std::string> missing = missing_triples(rows, WHERE_MEMORY_FAULTS_LIVE);
+
+    ASSERT_FALSE(missing.empty());
+    EXPECT_EQ(missing.front(), named(ADDRESS, ENDS_BEFORE_UNREADABLE) + " with " +
+                                   named(LENGTH_FORM, 0) + " with " + named(ROOM, 0));
 }
 
 // The check above sees a pair left out: an array made without one value of
@@ -232,6 +308,8 @@ TEST(Coverage, TheManualPageSaysWhatTheTablesHold)
     const conformance::Arena arena(storage().data());
     Recorder recorder(arena);
     every_pair_of_dimensions({}, arena, DEFAULT_SEED, recorder);
+    Recorder triples(arena);
+    every_triple_where_memory_faults_live({}, arena, DEFAULT_SEED, triples);
     const auto number = [](std::size_t value) { return std::to_string(value); };
     for (const std::string &said : {
              "every offset from the start, 0 to " + number(OFFSETS - 1),
@@ -245,6 +323,7 @@ TEST(Coverage, TheManualPageSaysWhatTheTablesHold)
              "0 to " + number(MOST_OUTPUT_OFFSET) + " units past an address aligned to " +
                  number(OUTPUT_ALIGNMENT) + " bytes",
              "strength 2: " + number(recorder.rows.size()) + " calls",
+             "strength 3 over them: " + number(triples.rows.size()) + " calls",
              "It needs " + number(MEMORY_NEEDED / MIB + 1) + " MiB of memory for its inputs",
              "need " + number(MEMORY_NEEDED / MIB + 1) + " MiB of memory beside the program's own",
          }) {

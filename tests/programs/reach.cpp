@@ -856,7 +856,8 @@ const unsigned char *arena_unreadable_page(const Asked &a)
 Reach reach_negative_capacity_unbounded()
 {
     return {[](const Asked &a) {
-        return !given_length_0(a) && converted_into(a, conformance::negative_capacity);
+        return !given_length_0(a) && (has_room(a, conformance::Room::minus_one) ||
+                                      has_room(a, conformance::Room::int_min));
     }};
 }
 
@@ -1355,6 +1356,184 @@ Reach reach_never_byte_past_terminator()
     }};
 }
 
+// Converters kept for a thread or the process, output lines, pieces of 1000 bytes.
+
+// Calls refused before any converter is had: another thread's, of length 0,
+// and those given a negative capacity.
+bool refused_as_given(const conformance::Step &step)
+{
+    return step.size == 0 || conformance::negative_capacity(step.capacity);
+}
+
+// Whether a call into capacity units (0: a measure) that reads each byte as a
+// character, one unit, answers otherwise than Unicode requires. Only ASCII
+// makes as many units as bytes, and the same ones.
+bool latin_1_answer_wrong(const Asked &a, std::size_t capacity)
+{
+    const std::size_t units = a.input.size;
+    if (capacity != 0 && capacity < units) {
+        return !refusal_as_required(a, capacity, true);
+    }
+    return !(well_formed(a) && a.required.units == units);
+}
+
+// A fake that keeps a converter for each thread, made for the code page of the
+// call that made it and kept until a call with other flags: the survey's
+// thread from the first input on, each fresh thread, and the thread that ends
+// before a fresh one's calls, whose one call makes its own.
+Reach reach_converter_cached_by_flags()
+{
+    struct Converter {
+        bool made = false;
+        std::uint32_t flags = 0;
+        bool latin_1 = false;
+    };
+    auto survey_thread = std::make_shared<Converter>();
+    return {[survey_thread](const Asked &a) {
+        Converter fresh_thread;
+        Converter &own =
+            a.call.thread == conformance::Thread::fresh ? fresh_thread : *survey_thread;
+        bool wrong = false;
+        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
+            if (refused_as_given(step)) {
+                return;
+            }
+            Converter ended_thread;
+            Converter &converter = step.ended_thread ? ended_thread : own;
+            if (!converter.made || converter.flags != step.flags) {
+                converter = {true, step.flags, step.code_page == conformance::LATIN_1};
+            }
+            wrong = wrong ||
+                    (judged(step) && converter.latin_1 && latin_1_answer_wrong(a, step.capacity));
+        });
+        return wrong;
+    }};
+}
+
+// A fake whose threads take their decoders from a pool at their first calls and
+// give them back as they end, with what the end of their last call cut short
+// (the decoder reads structure first, so that is a sequence cut short by its
+// shape): the survey's steps replayed in order, from the first input on. The
+// survey's thread never ends; each fresh thread, the one that ends before a
+// fresh one's calls too, ends after its calls; the thread that calls between
+// another's calls is refused before it takes one.
+Reach reach_pooled_decoder_state()
+{
+    struct Decoder {
+        bool taken = false;
+        std::vector<unsigned char> pending;
+    };
+    struct Process {
+        Decoder survey_thread;
+        std::vector<std::vector<unsigned char>> pool;
+    };
+    auto process = std::make_shared<Process>();
+    return {[process](const Asked &a) {
+        const bool fresh = a.call.thread == conformance::Thread::fresh;
+        Decoder fresh_thread;
+        Decoder &own = fresh ? fresh_thread : process->survey_thread;
+        bool wrong = false;
+        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
+            if (refused_as_given(step)) {
+                return;
+            }
+            Decoder ended_thread;
+            Decoder &decoder = step.ended_thread ? ended_thread : own;
+            // A decoder from the pool holds what it held; one the thread had is reset.
+            std::vector<unsigned char> read;
+            if (!decoder.taken && !process->pool.empty()) {
+                read = std::move(process->pool.back());
+                process->pool.pop_back();
+            }
+            decoder.taken = true;
+            decoder.pending.clear();
+            const bool joined = !read.empty();
+            const std::vector<unsigned char> letters(step.size, 'A');
+            const unsigned char *bytes = step.as_letters ? letters.data() : step.bytes;
+            read.insert(read.end(), bytes, bytes + step.size);
+            const utf8::Reading reading = utf8::read(read.data(), read.size());
+            // The characters before the sequence that fails come first: room for
+            // them all, or a refusal for lack of it.
+            const bool no_room = step.capacity != 0 && reading.units > step.capacity;
+            if (!reading.well_formed && !no_room) {
+                keep_cut_short(decoder.pending, read);
+            }
+            if (step.ended_thread) {
+                process->pool.push_back(std::move(decoder.pending));
+            }
+            // Joined, the bytes are well-formed only where the input begins
+            // with continuation bytes: never as Unicode requires.
+            wrong = wrong || (judged(step) && joined &&
+                              ((reading.well_formed && !no_room) ||
+                               !refusal_as_required(a, step.capacity, no_room)));
+        });
+        if (fresh && fresh_thread.taken) {
+            process->pool.push_back(std::move(fresh_thread.pending));
+        }
+        return wrong;
+    }};
+}
+
+// The output lies call.output_offset units past a 64-byte boundary. Only what
+// it writes is wrong: the count is right.
+Reach reach_pair_low_first_late_in_line()
+{
+    return {[](const Asked &a) {
+        const bool converted =
+            well_formed(a) && converted_into(a, [&a](std::size_t capacity) {
+                return capacity >= a.required.units && !conformance::negative_capacity(capacity);
+            });
+        return converted && units_hold(a, [&a](std::size_t n, char16_t unit) {
+                   return is_high_surrogate(unit) &&
+                          (a.call.output_offset + n) * sizeof(char16_t) % 64 >= 32;
+               });
+    }};
+}
+
+// A sequence Table 3-7 lets begin, cut short by a byte other than 80..BF that
+// lies in the piece of 1000 bytes after its lead's: the bytes of it read.
+std::size_t cut_short_across_a_piece(const Input &input, std::size_t at)
+{
+    utf8::Recogniser recogniser;
+    std::size_t next = at;
+    while (next < input.size &&
+           recogniser.read(input.bytes[next]) == utf8::Recogniser::Step::pending) {
+        ++next;
+    }
+    const std::size_t begun = recogniser.between_sequences() ? 0 : recogniser.bytes_read();
+    return begun != 0 && next < input.size && (input.bytes[next] & 0xC0U) != 0x80U &&
+                   at / 1000 != next / 1000
+               ? begun
+               : 0;
+}
+
+// Its measures count what is left once those are dropped, and its
+// conversions write it where that fits the room.
+Reach reach_pieces_1000_drop_cut_short()
+{
+    return {[](const Asked &a) {
+        if (!ill_formed(a) || !accepted_with(a.input, cut_short_across_a_piece)) {
+            return false;
+        }
+        std::size_t units = 0;
+        for (std::size_t at = 0; at < a.input.size;) {
+            const utf8::Reading reading = utf8::read(a.input.bytes + at, a.input.size - at);
+            units += reading.units;
+            if (reading.well_formed) {
+                break;
+            }
+            at += reading.sequence_at;
+            at += cut_short_across_a_piece(a.input, at);
+        }
+        bool wrong = false;
+        conformance::for_each_step(a.call, a.required, [&](const conformance::Step &step) {
+            wrong = wrong || (judged(step) && !refused_as_given(step) &&
+                              (step.capacity == 0 || step.capacity >= units));
+        });
+        return wrong;
+    }};
+}
+
 // The fake's rules, in its order, each with its reach.
 std::vector<Fault> make_faults()
 {
@@ -1428,7 +1607,8 @@ private:
         for (std::size_t n = 0; n < call.room_count; ++n) {
             const std::size_t capacity = conformance::capacity_of(
                 call.rooms[n], call.input, required, call.variant, call.given);
-            if (capacity != 0) {
+            // A negative capacity is refused, and converts nothing.
+            if (capacity != 0 && !conformance::negative_capacity(capacity)) {
                 conversions.items[conversions.count++] = capacity;
             }
         }
