@@ -181,10 +181,7 @@ bool ask_case(Sink &report, Run &run, const Case &c, const Arena &arena, std::si
     report.flush();
     const std::size_t units = make(c, arena.at(0), run.required_units);
     const Call call = call_for(c, arena.at(0), units);
-    Call copy = call;
-    copy.input = run.page_end().copied(call.input);
-    copy.ends_before_unreadable = true;
-    copy.read_only = true;
+    const Call copy = run.page_end().copy_of(call);
     const utf8::Reading required = {c.units.has_value(), units};
     // Each asking's measure and conversion, and whether each is as required.
     Answer answers[2][2] = {};

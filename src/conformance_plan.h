@@ -319,6 +319,25 @@ struct PageEnd {
         copy.bytes = read_only + size - input.size;
         return copy;
     }
+    // A call asked again with its input copied to end at the page. A call
+    // meant for a fresh thread is made on the survey's, after what comes
+    // before it there: the threads are the calls' own dimension, asked in
+    // every pair, and a thread started for each copy would double their cost.
+    Call copy_of(const Call &call) const
+    {
+        Call copy = call;
+        copy.input = copied(call.input);
+        copy.ends_before_unreadable = true;
+        copy.starts_after_unreadable = false;
+        copy.read_only = true;
+        if (copy.thread == Thread::fresh) {
+            copy.thread = Thread::survey;
+            copy.before = copy.before == Before::cut_short_on_ended_thread
+                              ? Before::cut_short_converted
+                              : copy.before;
+        }
+        return copy;
+    }
     // Where the survey writes what the platform reads at `bytes`.
     unsigned char *writable_at(const unsigned char *bytes) const
     {
@@ -335,27 +354,13 @@ public:
     explicit Asker(const PageEnd &page_end) : page_end_(page_end) {}
 
     // Asks one input in each of the calls given (number: its place in its
-    // family, from 1), where it was made and again at the page end. There a
-    // call meant for a fresh thread is made on the survey's, after what comes
-    // before it there: the threads are the calls' own dimension, asked in
-    // every pair, and a thread started for each copy would double their cost.
+    // family, from 1), where it was made and again at the page end.
     void ask(std::span<const Call> calls, std::size_t number)
     {
         ask_calls(calls, number);
         Call copies[MOST_CALLS];
-        const Input copy = page_end_.copied(calls[0].input);
         for (std::size_t n = 0; n < calls.size(); ++n) {
-            copies[n] = calls[n];
-            copies[n].input = copy;
-            copies[n].ends_before_unreadable = true;
-            copies[n].starts_after_unreadable = false;
-            copies[n].read_only = true;
-            if (copies[n].thread == Thread::fresh) {
-                copies[n].thread = Thread::survey;
-                copies[n].before = copies[n].before == Before::cut_short_on_ended_thread
-                                       ? Before::cut_short_converted
-                                       : copies[n].before;
-            }
+            copies[n] = page_end_.copy_of(calls[n]);
         }
         ask_calls(std::span<const Call>(copies, calls.size()), number);
     }

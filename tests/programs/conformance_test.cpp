@@ -733,8 +733,7 @@ TEST(Conformance, HelpListsTheExitStatusesAndNamesTheManualPage)
     for (const char *expected :
          {"  0  every answer as Unicode requires, and the whole report written",
           "  1  an answer not as Unicode requires, or a read past an input or a write into",
-          "     it (Bail out!)",
-          "  2  a command line it does not take",
+          "     it (Bail out!)", "  2  a command line it does not take",
           "  3  the survey could not run whole (no call answered at all, calls not made",
           "     not be written whole; a line on standard error says which", more}) {
         EXPECT_NE(help.find(expected), std::string::npos) << expected << "\n" << help;

@@ -1556,10 +1556,7 @@ public:
     {
         const std::size_t units = conformance::make(c, at, units_.data());
         const conformance::Call call = conformance::call_for(c, at, units);
-        conformance::Call copy = call;
-        copy.input = page_end_.copied(call.input);
-        copy.ends_before_unreadable = true;
-        copy.read_only = true;
+        const conformance::Call copy = page_end_.copy_of(call);
         const utf8::Reading required = {c.units.has_value(), units};
         const bool reached = reaches(call, required);
         return reaches(copy, required) || reached;
