@@ -294,6 +294,14 @@ template <class Wrong> bool any_decoding_step(const Asked &a, Wrong wrong)
     return any;
 }
 
+// The same, for a fault that keeps state for each thread: the steps made on
+// the call's own thread, without the one a thread that ended made before it.
+template <class Wrong> bool any_step_on_its_thread(const Asked &a, Wrong wrong)
+{
+    return any_decoding_step(
+        a, [&](const conformance::Step &step) { return !step.ended_thread && wrong(step); });
+}
+
 // For a fault that keeps state for each thread: the state of the thread a call
 // runs on, the survey's from the first input on, or a fresh thread's, new for
 // the call made on it.
@@ -311,7 +319,7 @@ template <class State, class Judge> Reach per_thread(Judge judge)
 template <class Wrong> Reach on_first_call_of_thread(Wrong wrong)
 {
     return per_thread<bool>([wrong](const Asked &a, bool &called) {
-        return any_decoding_step(a, [&](const conformance::Step &step) {
+        return any_step_on_its_thread(a, [&](const conformance::Step &step) {
             const bool first = !called;
             called = true;
             return first && wrong(a, step);
@@ -1208,7 +1216,7 @@ Reach reach_first_call_of_thread_structure_only()
 Reach reach_flags_from_first_call()
 {
     return per_thread<std::optional<bool>>([](const Asked &a, std::optional<bool> &lenient) {
-        return any_decoding_step(a, [&](const conformance::Step &step) {
+        return any_step_on_its_thread(a, [&](const conformance::Step &step) {
             if (!lenient) {
                 lenient = (step.flags & conformance::STRICT) == 0;
             }
@@ -1242,7 +1250,7 @@ Reach reach_trusts_thread_last_measure()
         std::size_t size = 0;
     };
     return per_thread<Measure>([](const Asked &a, Measure &last) {
-        return any_decoding_step(a, [&](const conformance::Step &step) {
+        return any_step_on_its_thread(a, [&](const conformance::Step &step) {
             if (step.capacity == 0) {
                 const bool counted =
                     step.as_letters ||
@@ -1330,7 +1338,7 @@ Reach reach_terminated_straddling_64k_unchecked()
 Reach reach_lenient_after_lenient_conversion()
 {
     return per_thread<bool>([](const Asked &a, bool &lenient) {
-        return any_decoding_step(a, [&](const conformance::Step &step) {
+        return any_step_on_its_thread(a, [&](const conformance::Step &step) {
             lenient = lenient || ((step.flags & conformance::STRICT) == 0 && step.capacity != 0);
             return lenient && replacing_ill_formed(a, step);
         });
