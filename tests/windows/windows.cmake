@@ -114,8 +114,11 @@ add_test(NAME windows.probe_on_fake_platform COMMAND ${process_test_driver} ${dr
 set(faults_under_wine faithful surrogates half_pair_when_short state_from_previous_call
     unaligned_prologue_lenient lenient_when_short pair_across_chunks_swapped
     surrogates_after_64_multibyte
-    # The unreadable page (VirtualProtect) and the Bail out! its read ends the survey with.
-    reads_past_length
+    # The unreadable page (VirtualProtect) and the Bail out! its read ends the survey with;
+    # the read-only view of a file mapping, whose write ends it likewise.
+    reads_past_length sentinel_over_last_byte
+    # The calls on another code page just before.
+    converter_cached_by_flags
     # Calls on fresh threads (CreateThread), and outputs at every alignment.
     first_call_of_thread_structure_only flags_from_first_call aligned_store_below_output)
 # Against the platform, a test a group, and against the fakes, a test a rule:
