@@ -457,6 +457,47 @@ inline void every_triple_where_memory_faults_live(const Family &, const Arena &a
     });
 }
 
+// Texts past 64 KiB and past 1 MiB, where converters change their path,
+// flush in pieces or cut what they read, asked with each length form, each
+// way a text can end (well-formed, cut short by its end, or ill-formed in its
+// middle), measured and converted into two rooms by turns, at each output
+// offset by turns. Their text is letters and characters of two to four bytes
+// in turn, so that units and bytes part.
+inline constexpr std::size_t LARGE_SIZES[] = {64 * 1024 + 1, MIB + 3};
+
+inline void each_large_size_in_each_form(const Family &, const Arena &arena, unsigned long long,
+                                         Asker &asker)
+{
+    constexpr std::string_view TURN = "A\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80";
+    constexpr std::string_view CUT_SHORT_END = "\xE3\x81";
+    std::size_t number = 0;
+    for (const std::size_t size : LARGE_SIZES) {
+        for (const LengthForm &form : LENGTH_FORMS) {
+            for (std::size_t end = 0; end < 3; ++end) {
+                Text text(arena.at(0));
+                const std::size_t tail = end == 1 ? CUT_SHORT_END.size() : 0;
+                for (std::size_t made = 0; made + TURN.size() <= size - tail; made += TURN.size()) {
+                    text.bytes(TURN);
+                }
+                text.letter_a(size - tail - text.input().size);
+                if (end == 1) {
+                    text.bytes(CUT_SHORT_END);
+                } else if (end == 2) {
+                    std::memcpy(arena.at(size / 2 / TURN.size() * TURN.size()),
+                                HIGH_SURROGATE.data(), HIGH_SURROGATE.size());
+                }
+                Call call;
+                call.input = text.input(form);
+                call.rooms[1] = ROOMS[number % std::size(ROOMS)].room;
+                call.rooms[2] = ROOMS[(number + std::size(ROOMS) / 2) % std::size(ROOMS)].room;
+                call.room_count = 3;
+                call.output_offset = (2 * number + 1) % OUTPUT_OFFSETS;
+                asker.ask(std::span<const Call>(&call, 1), ++number);
+            }
+        }
+    }
+}
+
 // Every sequence of one and of two bytes.
 inline void every_sequence_of_one_and_two_bytes(const Family &, const Arena &arena,
                                                 unsigned long long, Asker &asker)
@@ -726,6 +767,8 @@ inline constexpr Family FAMILIES[] = {
      utf8::NO_ROW, across_edges_of_other_pieces},
     {"every triple of address, length form, room and output offset", utf8::NO_ROW,
      every_triple_where_memory_faults_live},
+    {"each size past 64 KiB and past 1 MiB in each length form, ending each way", utf8::NO_ROW,
+     each_large_size_in_each_form},
 };
 
 } // namespace conformance
