@@ -415,15 +415,19 @@ TEST(Conformance, FakePlatformRefusesARuleItHasNot)
 }
 
 // What no list of cases anticipates, the random texts are there for: a fault
-// that only they reach.
-TEST(ConformanceFamilies, RandomTextsReachWhatNoOtherFamilyDoes)
+// that the covering array's pairs miss and they reach, as only the long texts
+// of every length form do besides.
+TEST(ConformanceFamilies, RandomTextsReachWhatThePairsLeaveOut)
 {
     const Fault *fault = fault_named("surrogates_after_64_multibyte");
     ASSERT_NE(fault, nullptr);
     const std::vector<Result> &faithful = faithful_results();
-    EXPECT_EQ(lines_reached(*fault),
-              std::vector<int>{line_named(
-                  faithful, "random texts, seed " + std::to_string(conformance::DEFAULT_SEED))});
+    EXPECT_EQ(
+        lines_reached(*fault),
+        (std::vector<int>{
+            line_named(faithful, "random texts, seed " + std::to_string(conformance::DEFAULT_SEED)),
+            line_named(faithful, "each size past 64 KiB and past 1 MiB in each length "
+                                 "form, ending each way")}));
 }
 
 // What the diagnostic says of one case or family, under one rule.
