@@ -60,7 +60,7 @@ public:
     static constexpr std::size_t SHOWN = 3;
 
     FamilyAsker(Run &run, const Family &family, unsigned long long seed)
-        : Asker(run.page_end()), run_(run), family_(family), seed_(seed)
+        : Asker(run.page_end(), run.required_units), run_(run), family_(family), seed_(seed)
     {
     }
 
@@ -71,7 +71,8 @@ public:
 private:
     // Every input is asked the same calls in the same order, whatever the
     // answers: what one call leaves behind meets the next alike on every run.
-    void ask_calls(std::span<const Call> calls, std::size_t number) override
+    void ask_calls(std::span<const Call> calls, std::size_t number,
+                   const utf8::Reading &required) override
     {
         asked += calls[0].read_only ? 0U : 1U;
         if (calls[0].ends_before_unreadable || calls[0].starts_after_unreadable) {
@@ -87,12 +88,6 @@ private:
             violation_line = bail_out_.text;
             violation_line_size = bail_out_.size;
         }
-        // The units are made where they fit; a larger input is only measured.
-        const Input &input = calls[0].input;
-        const utf8::Reading required = calls[0].known != nullptr ? *calls[0].known
-                                       : input.size <= UNITS_ROOM
-                                           ? required_of(input, run_.required_units)
-                                           : required_of(input);
         // An input counts once, where it was made or at the page end.
         bool first_wrong = !calls[0].read_only || !input_wrong_;
         auto judge = [&](const Answer &answer, bool ok) {

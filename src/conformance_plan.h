@@ -348,21 +348,29 @@ struct PageEnd {
 
 inline constexpr std::size_t MOST_CALLS = 2; // of one input, as Asker::ask asks it
 
-// Whoever asks: the survey, or a test working out what a fault reaches.
+inline bool reads_units(const Input &input);
+
+// Whoever asks: the survey, or a test working out what a fault reaches. What
+// Unicode requires of an input is read once, its units made in `units` where
+// they fit, for both its askings.
 class Asker {
 public:
-    explicit Asker(const PageEnd &page_end) : page_end_(page_end) {}
+    Asker(const PageEnd &page_end, char16_t *units) : page_end_(page_end), units_(units) {}
 
     // Asks one input in each of the calls given (number: its place in its
     // family, from 1), where it was made and again at the page end.
     void ask(std::span<const Call> calls, std::size_t number)
     {
-        ask_calls(calls, number);
+        const Input &input = calls[0].input;
+        const utf8::Reading required = calls[0].known != nullptr ? *calls[0].known
+                                       : reads_units(input)      ? required_of(input, units_)
+                                                                 : required_of(input);
+        ask_calls(calls, number, required);
         Call copies[MOST_CALLS];
         for (std::size_t n = 0; n < calls.size(); ++n) {
             copies[n] = page_end_.copy_of(calls[n]);
         }
-        ask_calls(std::span<const Call>(copies, calls.size()), number);
+        ask_calls(std::span<const Call>(copies, calls.size()), number, required);
     }
 
     // The plainest asking of an input: measured, then converted into exactly what it needs.
@@ -394,10 +402,12 @@ public:
 protected:
     ~Asker() = default;
     // Asks one input, where it lies, in each of the calls given.
-    virtual void ask_calls(std::span<const Call> calls, std::size_t number) = 0;
+    virtual void ask_calls(std::span<const Call> calls, std::size_t number,
+                           const utf8::Reading &required) = 0;
 
 private:
     PageEnd page_end_;
+    char16_t *units_;
 };
 
 inline constexpr std::size_t MIB = std::size_t{1} << 20U;
@@ -410,6 +420,12 @@ inline constexpr std::size_t ASKED_IN_FULL = 64 * 1024;
 inline bool asked_in_full(const Input &input)
 {
     return input.size <= ASKED_IN_FULL;
+}
+
+// Whether the units Unicode requires of an input are made; a larger one is only measured.
+inline bool reads_units(const Input &input)
+{
+    return input.size <= UNITS_ROOM;
 }
 
 } // namespace conformance

@@ -29,16 +29,26 @@ conformance::PageEnd page_end()
     return {bytes.data(), bytes.data(), bytes.size()};
 }
 
+// Where what Unicode requires of the calls' inputs is made.
+char16_t *units()
+{
+    static std::vector<char16_t> made(conformance::ARENA_SIZE);
+    return made.data();
+}
+
 // Keeps each call's row, having checked that the call is what the row says.
 class Recorder final : public conformance::Asker {
 public:
-    explicit Recorder(const conformance::Arena &arena) : Asker(page_end()), arena_(arena) {}
+    explicit Recorder(const conformance::Arena &arena) : Asker(page_end(), units()), arena_(arena)
+    {
+    }
 
     std::vector<Values> rows;
 
 private:
     // Each row's call where it is made; its copy at the page end, as every input's.
-    void ask_calls(std::span<const conformance::Call> calls, std::size_t) override
+    void ask_calls(std::span<const conformance::Call> calls, std::size_t,
+                   const utf8::Reading &) override
     {
         for (const conformance::Call &call : calls) {
             if (call.read_only) {

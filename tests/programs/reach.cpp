@@ -1553,16 +1553,16 @@ std::vector<Fault> make_faults()
 // Asks every input as the survey does, marking the lines a fault reaches.
 class Enumerator final : public conformance::Asker {
 public:
-    explicit Enumerator(Reach reach, const conformance::PageEnd &page_end)
-        : Asker(page_end), page_end_(page_end), reaches_(std::move(reach.answers)),
-          reads_unreadable_(std::move(reach.reads_unreadable))
+    Enumerator(Reach reach, const conformance::PageEnd &page_end, char16_t *units)
+        : Asker(page_end, units), page_end_(page_end), units_(units),
+          reaches_(std::move(reach.answers)), reads_unreadable_(std::move(reach.reads_unreadable))
     {
     }
 
     // A named case, as the survey asks it: where it is made, then at the page end.
     bool ask_case(const conformance::Case &c, unsigned char *at)
     {
-        const std::size_t units = conformance::make(c, at, units_.data());
+        const std::size_t units = conformance::make(c, at, units_);
         const conformance::Call call = conformance::call_for(c, at, units);
         const conformance::Call copy = page_end_.copy_of(call);
         const utf8::Reading required = {c.units.has_value(), units};
@@ -1585,16 +1585,22 @@ public:
     bool read_unreadable() const { return read_unreadable_; }
 
 private:
-    void ask_calls(std::span<const conformance::Call> calls, std::size_t number) override
+    void ask_calls(std::span<const conformance::Call> calls, std::size_t number,
+                   const utf8::Reading &required) override
     {
-        const utf8::Reading required = conformance::required_of(calls[0].input, units_.data());
-        // What the survey takes as known is what the recogniser reads.
-        if (const utf8::Reading *known = calls[0].known; known != nullptr) {
-            const bool same = known->well_formed == required.well_formed &&
-                              (known->well_formed ? known->units == required.units
-                                                  : known->ill_formed_at == required.ill_formed_at);
+        // The units of an input the survey takes as known, or only measures,
+        // are made here too, for the faults that read them; and what it takes
+        // as known is what the recogniser reads.
+        const conformance::Input &input = calls[0].input;
+        const utf8::Reading *known = calls[0].known;
+        if (!calls[0].read_only && (known != nullptr || !conformance::reads_units(input))) {
+            const utf8::Reading read = conformance::required_of(input, units_);
+            const bool same = known == nullptr ||
+                              (known->well_formed == read.well_formed &&
+                               (known->well_formed ? known->units == read.units
+                                                   : known->ill_formed_at == read.ill_formed_at));
             if (!same) {
-                ADD_FAILURE() << "an input of " << calls[0].input.size
+                ADD_FAILURE() << "an input of " << input.size
                               << " bytes is not what the survey takes it to be";
             }
         }
@@ -1617,7 +1623,7 @@ private:
                 conversions.items[conversions.count++] = capacity;
             }
         }
-        const Asked asked{call, call.input, required, units_.data(), conversions};
+        const Asked asked{call, call.input, required, units_, conversions};
         read_unreadable_ =
             read_unreadable_ || (reads_unreadable_ != nullptr && reads_unreadable_(asked));
         return reaches_(asked);
@@ -1639,11 +1645,11 @@ private:
     }
 
     conformance::PageEnd page_end_;
+    char16_t *units_;
     std::string first_reached_;
     Reaches reaches_;
     Reaches reads_unreadable_;
     bool read_unreadable_ = false;
-    std::vector<char16_t> units_ = std::vector<char16_t>(conformance::ARENA_SIZE);
     bool reached_ = false;
 };
 
@@ -1699,8 +1705,9 @@ Walk walked(const Fault &fault)
                               conformance::PAGE;
     std::fill(storage.begin(), storage.end(), 0);
     const conformance::Arena arena(storage.data());
-    Enumerator enumerator(fault.reach(),
-                          {page_end_start, page_end_start, conformance::PAGE_END_SIZE});
+    static std::vector<char16_t> units(conformance::ARENA_SIZE);
+    Enumerator enumerator(
+        fault.reach(), {page_end_start, page_end_start, conformance::PAGE_END_SIZE}, units.data());
     Walk walk;
     int line = 0;
     for (const conformance::Case &c : conformance::CASES) {
