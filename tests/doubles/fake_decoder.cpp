@@ -336,6 +336,10 @@ std::size_t announced(unsigned lead)
 // Whether bytes are well-formed UTF-8 as a text of their own.
 bool well_formed_run(const Request &request, const unsigned char *bytes, std::size_t size);
 
+// The bytes of a sequence Table 3-7 lets begin, where a byte or the end cuts
+// it short; defined below, with the pieces of 1000 bytes.
+std::size_t begun_sequence(const unsigned char *bytes, std::size_t size);
+
 // For minus_one_validates_block_after_zero: a length -1 string validated a
 // block of 16 bytes at a time, up to the end of the zero's.
 Answer validates_zeros_block(const Request &request)
@@ -617,6 +621,53 @@ constexpr Rule lenient_past_1mib = {
 
 constexpr Rule lenient_past_4mib = {
     .lets_surrogate = [](const Place &place) { return place.at >= 4 * MIB; },
+};
+
+// A converter that streams inputs over 64 KiB flushes at their end: what is
+// left pending there becomes one U+FFFD, whose character then takes in the
+// bytes to the end. A sequence that no row begins is refused where it is met.
+constexpr Rule final_flush_replaces_cut_short_above_64k = {
+    .ill_formed =
+        [](const IllFormed &s) {
+            const std::size_t begun = begun_sequence(s.bytes + s.at, s.text_size - s.at);
+            return s.text_size > 64 * KIB && begun != 0 && s.at + begun == s.text_size
+                       ? read_as(REPLACEMENT)
+                       : REFUSE;
+        },
+    .character =
+        [](Character &c) {
+            if (c.code_point == REPLACEMENT && c.length == 1) {
+                c.length = c.text_size - c.at;
+            }
+            return true;
+        },
+};
+
+// Its bulk writer's first store is aligned to 4 bytes: an output at an odd
+// unit lies one unit past such a boundary, and the unit before it is stored
+// too, from a lane still zero.
+constexpr Rule big_conversion_writes_before_odd_output = {
+    .before_store =
+        [](const Request &request, std::size_t unit) {
+            if (unit == 0 && request.size > 64 * KIB &&
+                reinterpret_cast<std::uintptr_t>(request.output) % 4 != 0) {
+                *(request.output - 1) = 0;
+            }
+        },
+};
+
+// Its search for a length -1 string's zero gives up after 65536 bytes, and
+// what it searched is then taken as the string's given length.
+constexpr Rule minus_one_cut_at_64k = {
+    .parameters =
+        [](Request &request, int length, int capacity) {
+            std::size_t searched = 0;
+            while (length < 0 && searched < 64 * KIB && request.bytes[searched] != 0) {
+                ++searched;
+            }
+            return checked(request, searched == 64 * KIB ? static_cast<int>(searched) : length,
+                           capacity);
+        },
 };
 
 constexpr Rule surrogates_after_64_multibyte = {

@@ -74,6 +74,15 @@
     RULE(refuses_long_inputs, "refuses any input longer than 8 KiB")                               \
     RULE(lenient_past_1mib, "drops a sequence cut short by an ASCII byte from 1 MiB on")           \
     RULE(lenient_past_4mib, "lets surrogates through from 4 MiB on")                               \
+    RULE(final_flush_replaces_cut_short_above_64k,                                                 \
+         "in an input over 64 KiB, reads a sequence its end cuts short (a lead and the "           \
+         "continuation bytes its row allows) as one U+FFFD, as a final flush does, not refusing")  \
+    RULE(big_conversion_writes_before_odd_output,                                                  \
+         "converting more than 64 KiB into an output at an odd unit (off a 4-byte boundary), "     \
+         "stores from the boundary below it: writes a zero unit just before the output")           \
+    RULE(minus_one_cut_at_64k,                                                                     \
+         "reads a length -1 string no further than 65536 bytes: with no zero among them, "         \
+         "converts those bytes alone as if given their length, no terminator counted or written")  \
     RULE(surrogates_after_64_multibyte,                                                            \
          "lets surrogates through after 64 characters of 2 to 4 bytes")                            \
     /* Other answers real converters have given: */                                                \

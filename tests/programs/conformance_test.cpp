@@ -208,6 +208,8 @@ struct Catch {
 const std::string EVERY_PAIR = "every value of each dimension of a call, and every pair of them";
 const std::string ACROSS_POWERS = "across every power of two from 1 KiB to 16 MiB";
 const std::string ACROSS_4K = "across every multiple of 4 KiB up to 64 KiB";
+const std::string EACH_LARGE_SIZE =
+    "each size past 64 KiB and past 1 MiB in each length form, ending each way";
 // The first named case of 4 KiB or more, which is asked at the page end too.
 const std::string LONG_TEXT_4097 =
     "long text: 41 41 41 41 41 41 41 41 ... 41 41 41 41 41 41 41 80 (4097 bytes)";
@@ -221,6 +223,11 @@ const Catch CATCHES[] = {
     {"past_maximum_equal_90_minus_one", EVERY_PAIR},
     // F5 80 80 80 41, copied to end at the page, starts 3 bytes past a multiple of 8.
     {"odd_head_lead_from_nibble", "every lead byte C0..FF before one to three more bytes"},
+    // Texts past 64 KiB, some cut short by their end, in each length form, converted
+    // at odd output offsets.
+    {"final_flush_replaces_cut_short_above_64k", EACH_LARGE_SIZE},
+    {"big_conversion_writes_before_odd_output", EACH_LARGE_SIZE},
+    {"minus_one_cut_at_64k", EACH_LARGE_SIZE},
     {"minus_one_structure_only", EVERY_PAIR},
     {"minus_one_no_four_byte", EVERY_PAIR},
     {"minus_one_validates_block_after_zero", EVERY_PAIR},

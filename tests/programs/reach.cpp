@@ -746,6 +746,65 @@ Reach reach_lenient_past_4mib()
     return excused(surrogate_where([](const Input &, std::size_t at) { return at >= 4 * MIB; }));
 }
 
+// Whether a judged call of the input measures it: capacity 0, given an output or not.
+bool measured(const Asked &a)
+{
+    for (std::size_t n = 0; n < a.call.room_count; ++n) {
+        if (conformance::capacity_of(a.call.rooms[n], a.input, a.required, a.call.variant,
+                                     a.call.given) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where the end cuts short a sequence that Table 3-7 lets begin, after
+// well-formed text, it answers that text's units and one more: measured, and
+// converted into room for them. Short of that room it refuses for lack of it,
+// as good as a refusal as ill-formed, since those units are no more than the
+// input's bytes.
+Reach reach_final_flush_replaces_cut_short_above_64k()
+{
+    return {[](const Asked &a) {
+        const std::size_t units = a.required.units + 1;
+        return ill_formed(a) && a.input.size > 64 * KIB &&
+               a.required.ill_formed_at == a.input.size &&
+               (measured(a) ||
+                converted_into(a, [units](std::size_t capacity) { return capacity >= units; }));
+    }};
+}
+
+// The output lies call.output_offset units past a 64-byte boundary. It writes
+// before the output wherever it stores at all: where the input begins with a
+// character, and the room holds it; what it answers is right.
+Reach reach_big_conversion_writes_before_odd_output()
+{
+    return {[](const Asked &a) {
+        const std::size_t first = a.required.units == 0 ? 0 : is_high_surrogate(a.units[0]) ? 2 : 1;
+        return a.input.size > 64 * KIB && a.call.output_offset % 2 == 1 && first != 0 &&
+               converted_into(a, [first](std::size_t capacity) { return capacity >= first; });
+    }};
+}
+
+// A length -1 string with no zero in its first 65536 bytes is read as those
+// bytes alone. Measured, it answers what Unicode makes of them; converted,
+// the same where the units before any ill-formed sequence in them fit the
+// room, else a refusal for lack of room, which is right for an input as long.
+// Those bytes lack the zero's unit: only where both the string and they are
+// ill-formed are the answers alike.
+Reach reach_minus_one_cut_at_64k()
+{
+    return {[](const Asked &a) {
+        if (!a.input.to_terminator || a.input.size <= 64 * KIB) {
+            return false;
+        }
+        const utf8::Reading cut = utf8::read(a.input.bytes, 64 * KIB);
+        return (well_formed(a) || cut.well_formed) &&
+               (measured(a) ||
+                converted_into(a, [&cut](std::size_t capacity) { return capacity >= cut.units; }));
+    }};
+}
+
 Reach reach_surrogates_after_64_multibyte()
 {
     return excused(surrogate_where([](const Input &input, std::size_t at) {
