@@ -333,14 +333,14 @@ inline void random_texts(const Family &, const Arena &arena, unsigned long long 
 // [a byte-order mark] letters (the offset), a character before, the content
 // (run times), a character after, letters (the tail), [the zero]; and a byte
 // past what the platform may read, where the length form puts one.
-inline Call call_of(const CoveringRow &row, const Arena &arena)
+inline Call call_of(const CoveringRow &row, const Arena &arena, std::size_t letters_before = 0)
 {
     const Bytes content = content_of(row.values[CONTENT]);
     const Context &context = CONTEXTS[row.values[CONTEXT]];
     const Position position = position_of(row.values[POSITION]);
     const LengthForm &form = LENGTH_FORMS[row.values[LENGTH_FORM]];
     const std::size_t address = row.values[ADDRESS];
-    const std::size_t size = (context.byte_order_mark ? 3 : 0) + position.offset +
+    const std::size_t size = (context.byte_order_mark ? 3 : 0) + letters_before + position.offset +
                              context.before.size + context.run * content.size + context.after.size +
                              position.tail + (form.to_terminator ? 1 : 0);
     unsigned char *const start =
@@ -352,7 +352,7 @@ inline Call call_of(const CoveringRow &row, const Arena &arena)
     if (context.byte_order_mark) {
         text.bytes("\xEF\xBB\xBF");
     }
-    text.letters(position.offset).bytes(context.before.view());
+    text.letters(letters_before + position.offset).bytes(context.before.view());
     for (std::size_t n = 0; n < context.run; ++n) {
         text.bytes(content.view());
     }
@@ -498,6 +498,40 @@ inline void each_large_size_in_each_form(const Family &, const Arena &arena, uns
     }
 }
 
+// Sizes past 8 KiB and past 64 KiB, where converters change their path,
+// each paired with every value of every other dimension: the value alone in a
+// call the covering array would make, after letters that bring the text to
+// the size. The position is what the letters make it; an address after the
+// unreadable page has no room for a long text, and a history that measures
+// other bytes at the same address is asked of texts up to 8 KiB alone. Past
+// 1 MiB the family of large sizes asks each length form and room.
+inline constexpr std::size_t SIZE_TIERS[] = {8 * 1024 + 5, 64 * 1024 + 3};
+
+constexpr bool pairs_with_size(std::size_t dimension, std::size_t value)
+{
+    return dimension != POSITION && (dimension != ADDRESS || value < STARTS_AFTER_UNREADABLE) &&
+           (dimension != HISTORY || HISTORIES[value].before != Before::other_bytes_measured);
+}
+
+inline void each_size_with_every_value(const Family &, const Arena &arena, unsigned long long,
+                                       Asker &asker)
+{
+    std::size_t number = 0;
+    for (std::size_t tier = 0; tier < std::size(SIZE_TIERS); ++tier) {
+        for (std::size_t dimension = 0; dimension < DIMENSION_COUNT; ++dimension) {
+            for (std::size_t value = 0; value < VALUES[dimension]; ++value) {
+                if (!pairs_with_size(dimension, value)) {
+                    continue;
+                }
+                CoveringRow row{};
+                row.values[dimension] = static_cast<std::uint16_t>(value);
+                const Call call = call_of(row, arena, SIZE_TIERS[tier]);
+                asker.ask(std::span<const Call>(&call, 1), ++number);
+            }
+        }
+    }
+}
+
 // Every sequence of one and of two bytes.
 inline void every_sequence_of_one_and_two_bytes(const Family &, const Arena &arena,
                                                 unsigned long long, Asker &asker)
@@ -634,7 +668,8 @@ inline void across_every_power_of_two(const Family &, const Arena &arena, unsign
     constexpr std::size_t LAST = 24;
     constexpr std::string_view CHARACTER = "\xF0\x9F\x98\x80";
     std::size_t number = 0;
-    const std::size_t size = (std::size_t{1} << LAST) + 8;
+    // Past 2^24 units too, where a count kept in 24 bits wraps.
+    const std::size_t size = (std::size_t{1} << LAST) + 32 * 1024;
     for (std::size_t phase = 0; phase < CHARACTER.size(); ++phase) {
         unsigned char *const start = arena.at(0);
         std::memset(start, 'A', size);
@@ -691,7 +726,8 @@ inline void across_every_multiple_of_4k(const Family &, const Arena &arena, unsi
 }
 
 // Across the edges of pieces whose size is no power of two: 1000 and each
-// power of ten to 10^7, and 3 times each power of two from 256 to 1 Mi, where
+// power of ten to 10^7, 3 times each power of two from 256 to 1 Mi, and each
+// power of two from 4 Ki to 64 Ki less 16 (a page or block less a header), where
 // a converter's chunks and windows end too: a sequence cut short by a letter,
 // its last byte the piece's last or its lead there, and a surrogate across the
 // edge after its first and its second byte; past 1 MiB, the cut short sequence
@@ -701,9 +737,13 @@ inline void across_edges_of_other_pieces(const Family &, const Arena &arena, uns
                                          Asker &asker)
 {
     constexpr std::string_view CUT_SHORT_BY_A_LETTER = "\xE1\x80";
-    std::size_t edges[5 + 13] = {1000, 10'000, 100'000, 1'000'000, 10'000'000};
+    std::size_t edges[5 + 13 + 5] = {1000, 10'000, 100'000, 1'000'000, 10'000'000};
     for (std::size_t power = 8; power <= 20; ++power) {
         edges[5 + power - 8] = 3 * (std::size_t{1} << power);
+    }
+    // A page or a block less a header of 16 bytes: 4080 to 65520.
+    for (std::size_t power = 12; power <= 16; ++power) {
+        edges[5 + 13 + power - 12] = (std::size_t{1} << power) - 16;
     }
     std::size_t number = 0;
     for (const std::size_t edge : edges) {
@@ -769,6 +809,8 @@ inline constexpr Family FAMILIES[] = {
      every_triple_where_memory_faults_live},
     {"each size past 64 KiB and past 1 MiB in each length form, ending each way", utf8::NO_ROW,
      each_large_size_in_each_form},
+    {"sizes past 8 KiB and past 64 KiB, each with every value of each other dimension",
+     utf8::NO_ROW, each_size_with_every_value},
 };
 
 } // namespace conformance
