@@ -4,6 +4,7 @@
 // (Rule), and each rule sets the hooks it needs in one place (namespace rules).
 // A name that is no rule ends the process as it starts, with status 125.
 // The error codes are Windows' documented values, spelled out here on purpose.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -1524,7 +1525,30 @@ Answer convert(const Request &request, const Rule &rule)
     const std::size_t text_size = terminator_apart ? request.size - 1 : request.size;
     Output output = {request, hooks<writes>(rule)};
     std::size_t multibyte = 0;
+    // Where no rule reads characters or writes them, a run of bytes below 80
+    // (most of the survey's long texts) is put in one go, as it would be one
+    // by one; a length -1 string's zero is put as its terminator, below.
+    const std::size_t run_end =
+        request.to_terminator && !terminator_apart ? text_size - 1 : text_size;
     for (std::size_t at = 0; at < text_size;) {
+        if constexpr (!reads_characters && !writes) {
+            std::size_t end = at;
+            while (end < run_end && bytes[end] < 0x80) {
+                ++end;
+            }
+            // As many as fit: the next is then put alone, and meets the room's end.
+            const std::size_t run =
+                request.converting ? std::min(end - at, request.capacity - output.units) : end - at;
+            if (run > 1) {
+                for (std::size_t n = 0; request.converting && n < run; ++n) {
+                    request.output[output.units + n] = bytes[at + n];
+                }
+                output.units += run;
+                output.previous_length = 1;
+                at += run;
+                continue;
+            }
+        }
         // A byte below 80 is a character of its own under every rule: no
         // decoding hook is asked about it.
         char32_t code_point = bytes[at];
