@@ -501,16 +501,22 @@ inline void each_large_size_in_each_form(const Family &, const Arena &arena, uns
 // Sizes past 8 KiB and past 64 KiB, where converters change their path,
 // each paired with every value of every other dimension: the value alone in a
 // call the covering array would make, after letters that bring the text to
-// the size. The position is what the letters make it; an address after the
-// unreadable page has no room for a long text, and a history that measures
-// other bytes at the same address is asked of texts up to 8 KiB alone. Past
+// the size, and again with an ill-formed kind or edge for content, by turns,
+// where the value is not a content's. The position is what the letters make
+// it; an address after the unreadable page has no room for a long text. Past
 // 1 MiB the family of large sizes asks each length form and room.
 inline constexpr std::size_t SIZE_TIERS[] = {8 * 1024 + 5, 64 * 1024 + 3};
 
 constexpr bool pairs_with_size(std::size_t dimension, std::size_t value)
 {
-    return dimension != POSITION && (dimension != ADDRESS || value < STARTS_AFTER_UNREADABLE) &&
-           (dimension != HISTORY || HISTORIES[value].before != Before::other_bytes_measured);
+    return dimension != POSITION && (dimension != ADDRESS || value < STARTS_AFTER_UNREADABLE);
+}
+
+// The content values that are ill-formed: the kinds, then the edges.
+constexpr std::size_t ill_formed_content(std::size_t turn)
+{
+    const std::size_t n = turn % (ILL_FORMED_KINDS.size() + EDGE_KINDS.size());
+    return n < ILL_FORMED_KINDS.size() ? 1 + n : 1 + CHARACTER_TABLE.size() + n;
 }
 
 inline void each_size_with_every_value(const Family &, const Arena &arena, unsigned long long,
@@ -527,6 +533,11 @@ inline void each_size_with_every_value(const Family &, const Arena &arena, unsig
                 row.values[dimension] = static_cast<std::uint16_t>(value);
                 const Call call = call_of(row, arena, SIZE_TIERS[tier]);
                 asker.ask(std::span<const Call>(&call, 1), ++number);
+                if (dimension != CONTENT) {
+                    row.values[CONTENT] = static_cast<std::uint16_t>(ill_formed_content(number));
+                    const Call ill_formed = call_of(row, arena, SIZE_TIERS[tier]);
+                    asker.ask(std::span<const Call>(&ill_formed, 1), ++number);
+                }
             }
         }
     }

@@ -161,7 +161,7 @@ struct Call {
 // bytes: anywhere in a cache line.
 inline constexpr std::size_t MOST_OUTPUT_OFFSET = 31;
 // The longest input a call of Before::other_bytes_measured may have.
-inline constexpr std::size_t MOST_MEASURED_AS_LETTERS = 8192;
+inline constexpr std::size_t MOST_MEASURED_AS_LETTERS = 64 * 1024 + 64;
 // The room of the conversion with flags 0 that Before::lenient_flags makes.
 inline constexpr std::size_t LENIENT_ROOM = 8192;
 
