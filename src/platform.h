@@ -475,32 +475,26 @@ public:
     ~TwoViews()
     {
         if (writable != nullptr) {
-            munmap(writable, size_);
+            munmap(writable, size_ + page_);
         }
         if (read_only != nullptr) {
             munmap(const_cast<unsigned char *>(read_only), size_ + page_);
         }
     }
 
-    // False where the views cannot be had.
+    // False where the views cannot be had. Shared anonymous memory, which
+    // mremap maps a second time: no file, so no limit on file sizes holds it.
     bool have(std::size_t size, std::size_t page)
     {
         size_ = size;
         page_ = page;
-        const int memory = memfd_create("strict-utf8-conformance", MFD_CLOEXEC);
-        if (memory < 0) {
-            return false;
-        }
-        void *const both = ftruncate(memory, static_cast<off_t>(size + page)) == 0
-                               ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0)
-                               : MAP_FAILED;
-        void *const read = both != MAP_FAILED
-                               ? mmap(nullptr, size + page, PROT_READ, MAP_SHARED, memory, 0)
-                               : MAP_FAILED;
-        close(memory); // the views keep it
+        void *const both =
+            mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         writable = both != MAP_FAILED ? static_cast<unsigned char *>(both) : nullptr;
+        void *const read =
+            writable != nullptr ? mremap(both, 0, size + page, MREMAP_MAYMOVE) : MAP_FAILED;
         read_only = read != MAP_FAILED ? static_cast<const unsigned char *>(read) : nullptr;
-        return writable != nullptr && read_only != nullptr &&
+        return read_only != nullptr && mprotect(read, size, PROT_READ) == 0 &&
                mprotect(static_cast<unsigned char *>(read) + size, page, PROT_NONE) == 0;
     }
 

@@ -272,7 +272,7 @@ Streams prepare(const Surroundings &surroundings)
     // The child meets these signals as a process started from a shell would.
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
-    if (surroundings.output == Output::file_over_size_limit) {
+    if (surroundings.output == Output::file_over_size_limit || surroundings.no_file_growth) {
         const rlimit no_growth{0, 0};
         setrlimit(RLIMIT_FSIZE, &no_growth);
     }

@@ -35,6 +35,7 @@ struct Surroundings {
     Input input = Input::null_device;
     Output output = Output::pipe;
     unsigned long memory_limit = 0; // RLIMIT_AS in bytes; 0: none
+    bool no_file_growth = false;    // RLIMIT_FSIZE 0, whatever the output
     // RLIMIT_NPROC; 0: none. A driver run as root, whom the limit does not
     // bind, runs the child as a user of its own, which must be able to read
     // and run the program.

@@ -923,6 +923,23 @@ unsigned long stated_address_space()
 
 // What the manual page says the survey needs under a limit on its address
 // space (ulimit -v), its threads' stacks included, is enough to run it whole.
+// A limit on the size of files, as build farms set for their logs, leaves a
+// survey that writes to a pipe whole: it writes no file of its own.
+TEST(Conformance, RunsWholeUnderAFileSizeLimit)
+{
+    ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
+    if (!setup.emulator.empty()) {
+        GTEST_SKIP() << "a file-size limit is POSIX's alone, and fatal to Wine itself";
+    }
+    Surroundings surroundings;
+    surroundings.no_file_growth = true;
+
+    const Outcome outcome = run_conformance(setup.conformance, surroundings);
+
+    EXPECT_EQ(closing_comment(outcome.output), "# every line ok") << outcome.error;
+    EXPECT_EQ(outcome.exit_status, 0);
+}
+
 TEST(Conformance, RunsWholeWithinTheAddressSpaceItStates)
 {
     ASSERT_FALSE(setup.conformance.empty()) << "no --conformance given";
