@@ -482,26 +482,66 @@ public:
         }
     }
 
-    // False where the views cannot be had. Shared anonymous memory, which
-    // mremap maps a second time: no file, so no limit on file sizes holds it.
+    // False where the views cannot be had.
     bool have(std::size_t size, std::size_t page)
     {
         size_ = size;
         page_ = page;
-        void *const both =
-            mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        writable = both != MAP_FAILED ? static_cast<unsigned char *>(both) : nullptr;
-        void *const read =
-            writable != nullptr ? mremap(both, 0, size + page, MREMAP_MAYMOVE) : MAP_FAILED;
-        read_only = read != MAP_FAILED ? static_cast<const unsigned char *>(read) : nullptr;
-        return read_only != nullptr && mprotect(read, size, PROT_READ) == 0 &&
-               mprotect(static_cast<unsigned char *>(read) + size, page, PROT_NONE) == 0;
+        return (have_through_mremap() || have_through_a_memfd()) && seal_read_only();
     }
 
     unsigned char *writable = nullptr;
     const unsigned char *read_only = nullptr;
 
 private:
+    // Shared anonymous memory, which mremap maps a second time: no file, so no
+    // limit on file sizes holds it.
+    bool have_through_mremap()
+    {
+        const std::size_t whole = size_ + page_;
+        void *const both =
+            mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (both == MAP_FAILED) {
+            return false;
+        }
+        void *const read = mremap(both, 0, whole, MREMAP_MAYMOVE);
+        if (read == MAP_FAILED) {
+            munmap(both, whole);
+            return false;
+        }
+        writable = static_cast<unsigned char *>(both);
+        read_only = static_cast<const unsigned char *>(read);
+        return true;
+    }
+
+    // Where mremap cannot map again (qemu's user mode cannot).
+    bool have_through_a_memfd()
+    {
+        const int memory = memfd_create("strict-utf8-conformance", MFD_CLOEXEC);
+        if (memory < 0) {
+            return false;
+        }
+        const std::size_t whole = size_ + page_;
+        void *const both =
+            ftruncate(memory, static_cast<off_t>(whole)) == 0
+                ? mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0)
+                : MAP_FAILED;
+        void *const read = both != MAP_FAILED
+                               ? mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0)
+                               : MAP_FAILED;
+        close(memory); // the views keep it
+        writable = both != MAP_FAILED ? static_cast<unsigned char *>(both) : nullptr;
+        read_only = read != MAP_FAILED ? static_cast<const unsigned char *>(read) : nullptr;
+        return writable != nullptr && read_only != nullptr;
+    }
+
+    bool seal_read_only() const
+    {
+        auto *const read = const_cast<unsigned char *>(read_only);
+        return mprotect(read, size_, PROT_READ) == 0 &&
+               mprotect(read + size_, page_, PROT_NONE) == 0;
+    }
+
     std::size_t size_ = 0;
     std::size_t page_ = 0;
 };
