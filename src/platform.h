@@ -522,10 +522,9 @@ private:
             return false;
         }
         const std::size_t whole = size_ + page_;
-        void *const both =
-            ftruncate(memory, static_cast<off_t>(whole)) == 0
-                ? mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0)
-                : MAP_FAILED;
+        void *const both = ftruncate(memory, static_cast<off_t>(whole)) == 0
+                               ? mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0)
+                               : MAP_FAILED;
         void *const read = both != MAP_FAILED
                                ? mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0)
                                : MAP_FAILED;
