@@ -22,11 +22,11 @@ cmake_policy(PUSH)
 cmake_policy(VERSION 3.25...4.3)
 
 # The platform layer of a POSIX program, below src/ (the package's
-# probe-source/): MultiByteToWideChar over iconv(3), and failed writes made to
-# return errors as on Windows. On Windows KERNEL32 is the layer. The build, the
-# install and the check all take it from here.
+# probe-source/): MultiByteToWideChar and WideCharToMultiByte over iconv(3),
+# and failed writes made to return errors as on Windows. On Windows KERNEL32
+# is the layer. The build, the install and the check all take it from here.
 function(strict_utf8_probe_posix_layer out)
-    set(${out} posix/multibyte_to_wide_char.cpp posix/failed_writes_return_errors.cpp PARENT_SCOPE)
+    set(${out} posix/conversions.cpp posix/failed_writes_return_errors.cpp PARENT_SCOPE)
 endfunction()
 
 # Of the installs whose programs lie beside this file's package, the one whose

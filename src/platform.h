@@ -1,6 +1,7 @@
-// The one platform service the programs question: Windows' MultiByteToWideChar,
-// and the last-error code through which it says why it answered 0; and, for
-// reports, what serves it.
+// The platform services the programs question: Windows' MultiByteToWideChar
+// (and, on POSIX systems, its counterpart WideCharToMultiByte, which the
+// programs do not ask yet) and the last-error code through which each says
+// why it answered 0; and, for reports, what serves them.
 #pragma once
 
 #include <cstddef>
@@ -279,6 +280,7 @@ inline void end_on_access_violation(int status)
 // ours (src/posix/), under the Windows names, values and contract.
 inline constexpr unsigned int CP_UTF8 = 65001;
 inline constexpr std::uint32_t MB_ERR_INVALID_CHARS = 0x08;
+inline constexpr std::uint32_t WC_ERR_INVALID_CHARS = 0x80;
 
 // The last-error codes the layer sets, with Windows' values.
 inline constexpr std::uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
@@ -297,7 +299,7 @@ inline constexpr char READ_MORE[] = "The manual page strict-utf8-conformance(1) 
 using ArgumentUnit = char;
 #define PROGRAM_MAIN main
 
-// Releases what the layer keeps for the calling thread (its converter); made
+// Releases what the layer keeps for the calling thread (its converters); made
 // as each thread that run_on_new_thread() runs ends.
 void release_thread_converter();
 
@@ -456,6 +458,24 @@ inline void fail_when_interrupted() {}
 //   ERROR_INVALID_FLAGS           flags other than MB_ERR_INVALID_CHARS
 extern "C" int MultiByteToWideChar(unsigned int code_page, std::uint32_t flags, const char *input,
                                    int input_length, Utf16Unit *output, int output_capacity);
+
+// Converts input_length UTF-16 units (any negative length: up to and including
+// the first zero unit) to code_page text. Writes at most output_capacity bytes
+// to output, whole characters only; a capacity of 0 only measures. With flags
+// WC_ERR_INVALID_CHARS a unit that is not well-formed UTF-16 (a surrogate not
+// in a pair, the pair's partner past the length too) is refused; with flags 0
+// each such unit is written as U+FFFD. default_char and used_default_char must
+// be null. Returns the number of bytes, or 0 when the request fails, having set
+// the last error to say why:
+//   ERROR_NO_UNICODE_TRANSLATION  the input is not well-formed UTF-16
+//   ERROR_INSUFFICIENT_BUFFER     the bytes do not fit; nothing is written past the capacity
+//   ERROR_INVALID_PARAMETER       a bad argument, or a code page that cannot be served
+//   ERROR_NOT_ENOUGH_MEMORY       the converter, or room to convert, cannot be had
+//   ERROR_INVALID_FLAGS           flags other than those two
+extern "C" int WideCharToMultiByte(unsigned int code_page, std::uint32_t flags,
+                                   const Utf16Unit *input, int input_length, char *output,
+                                   int output_capacity, const char *default_char,
+                                   int *used_default_char);
 
 // The calling thread's last-error code, as Windows keeps it: a call that
 // succeeds leaves it as it was.

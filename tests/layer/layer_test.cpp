@@ -41,41 +41,17 @@ struct NamedCase {
     const conformance::Case *c;
 };
 
-// A case's name says what it asks, so that adding a case renames no other:
-// its group, its bytes (a long text's start as a count of its bytes), the
-// length -1, the bytes past what is read and a buffer too small.
+// A long text's start as a count of its bytes.
 std::string name_of(const conformance::Case &c)
 {
-    std::ostringstream name;
-    auto hex = [&name](std::string_view bytes) {
-        for (const char byte : bytes) {
-            name << '_' << std::hex << std::uppercase << std::setw(2) << std::setfill('0')
-                 << static_cast<unsigned>(static_cast<unsigned char>(byte)) << std::dec;
-        }
-    };
-    name << c.group;
+    std::ostringstream start;
     if (c.before->count != 0) {
-        name << '_' << c.before->count << "_times";
-        hex(c.before->bytes);
-        name << "_then";
+        start << '_' << c.before->count << "_times"
+              << name_of_case<char>("", "", c.before->bytes, c.before->bytes.size(), 0, 0)
+              << "_then";
     }
     const std::size_t own = conformance::bytes_read(c) - c.before->count * c.before->bytes.size();
-    hex(c.bytes.substr(0, std::min(own, c.bytes.size())));
-    if (c.length == -1) {
-        name << "_length_minus_1";
-    }
-    if (own < c.bytes.size()) {
-        name << "_not_read";
-        hex(c.bytes.substr(own));
-    }
-    if (c.capacity != 0) {
-        name << "_into_" << c.capacity;
-    }
-    std::string text = name.str();
-    for (char &letter : text) {
-        letter = std::isalnum(static_cast<unsigned char>(letter)) != 0 ? letter : '_';
-    }
-    return text;
+    return name_of_case<char>(c.group, start.str(), c.bytes, own, c.length, c.capacity);
 }
 
 std::vector<NamedCase> named_cases()

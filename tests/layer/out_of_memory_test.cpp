@@ -1,4 +1,4 @@
-// The layer where the C library has no memory to give: iconv_open and iconv
+// The layer, both ways, where the C library has no memory to give: iconv_open and iconv
 // failing with ENOMEM, as glibc's do under a memory limit. The definitions here
 // stand in for the C library's (the linker prefers them) and pass every other
 // call on to it.
@@ -84,20 +84,31 @@ const Shortage SHORTAGES[] = {
 
 class WithoutMemory : public testing::TestWithParam<Shortage> {};
 
-TEST_P(WithoutMemory, AnswersZeroSayingWhy)
+// Each direction, on a thread of its own, whose first call opens its converter.
+int (*const EITHER_DIRECTION[])() = {
+    [] { return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "A", 1, nullptr, 0); },
+    [] {
+        return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, u"A", 1, nullptr, 0, nullptr,
+                                   nullptr);
+    },
+};
+
+TEST_P(WithoutMemory, AnswersZeroSayingWhyEitherWay)
 {
     const Shortage &shortage = GetParam();
-    int result = -1;
-    std::uint32_t error = 0;
-    on_a_new_thread([&] {
-        open_error = shortage.open_error;
-        conversion_error = shortage.conversion_error;
-        result = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "A", 1, nullptr, 0);
-        error = GetLastError();
-    });
+    for (int (*const measure_a_letter)() : EITHER_DIRECTION) {
+        int result = -1;
+        std::uint32_t error = 0;
+        on_a_new_thread([&] {
+            open_error = shortage.open_error;
+            conversion_error = shortage.conversion_error;
+            result = measure_a_letter();
+            error = GetLastError();
+        });
 
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(error, shortage.error);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(error, shortage.error);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layer, WithoutMemory, testing::ValuesIn(SHORTAGES), NameOfCase());
