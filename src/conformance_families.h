@@ -814,7 +814,8 @@ inline constexpr Family FAMILIES[] = {
     {"every value of each dimension of a call, and every pair of them", utf8::NO_ROW,
      every_pair_of_dimensions},
     {"random texts", utf8::NO_ROW, random_texts},
-    {"across edges of pieces of 1000 bytes, 10^4 to 10^7 and 3 times each power of two",
+    {"across edges of pieces of 1000 bytes, 10^4 to 10^7, 3 times 2^8 to 2^20 and 2^12 to 2^16 "
+     "less 16",
      utf8::NO_ROW, across_edges_of_other_pieces},
     {"every triple of address, length form, room and output offset", utf8::NO_ROW,
      every_triple_where_memory_faults_live},

@@ -270,8 +270,8 @@ const Catch CATCHES[] = {
     {"converter_cached_by_flags", EVERY_PAIR},
     {"pooled_decoder_state", EVERY_PAIR},
     {"pair_low_first_late_in_line", EVERY_PAIR},
-    {"pieces_1000_drop_cut_short",
-     "across edges of pieces of 1000 bytes, 10^4 to 10^7 and 3 times each power of two"},
+    {"pieces_1000_drop_cut_short", "across edges of pieces of 1000 bytes, 10^4 to 10^7, 3 times "
+                                   "2^8 to 2^20 and 2^12 to 2^16 less 16"},
 };
 
 // The row of CATCHES that names a rule, or none.
