@@ -53,6 +53,28 @@ constexpr int NOT_WHOLE = 3;
 constexpr std::string_view ANY_VIOLATION =
     "Bail out! A read or write of memory that cannot be, by the platform or the survey\n";
 
+// From here until ends_any_violation(), a read past the input of `call`, which
+// lies beside the unreadable page, or a write into it, ends the survey with
+// `line`: its start, what put_which says (which line's input it is), the input.
+template <class PutWhich> void ends_this_violation(Note &line, const Call &call, PutWhich put_which)
+{
+    line.size = 0;
+    Sink out(line);
+    put_bail_out(out, call);
+    put_which(out);
+    out.put(":");
+    put_bytes(out, call.input.bytes, call.input.size);
+    out.put("\n");
+    violation_line = line.text;
+    violation_line_size = line.size;
+}
+
+void ends_any_violation()
+{
+    violation_line = ANY_VIOLATION.data();
+    violation_line_size = ANY_VIOLATION.size();
+}
+
 // Asks the inputs of one family, each in every way the family asks, and keeps
 // the first few that are not as Unicode requires.
 class FamilyAsker final : public Asker {
@@ -71,37 +93,28 @@ public:
 private:
     // Every input is asked the same calls in the same order, whatever the
     // answers: what one call leaves behind meets the next alike on every run.
-    void ask_calls(std::span<const Call> calls, std::size_t number,
-                   const utf8::Reading &required) override
+    void ask_calls(std::span<const Call> calls, std::size_t number, const utf8::Reading &required,
+                   InputVerdict &verdict) override
     {
         asked += calls[0].read_only ? 0U : 1U;
         if (calls[0].ends_before_unreadable || calls[0].starts_after_unreadable) {
-            bail_out_.size = 0;
-            Sink out(bail_out_);
-            put_bail_out(out, calls[0]);
-            put_family(out, family_, seed_);
-            out.put(", input ");
-            put_decimal(out, number);
-            out.put(":");
-            put_bytes(out, calls[0].input.bytes, calls[0].input.size);
-            out.put("\n");
-            violation_line = bail_out_.text;
-            violation_line_size = bail_out_.size;
+            ends_this_violation(bail_out_, calls[0], [this, number](Sink &out) {
+                put_family(out, family_, seed_);
+                out.put(", input ");
+                put_decimal(out, number);
+            });
         }
         // An input counts once, where it was made or at the page end.
-        bool first_wrong = !calls[0].read_only || !input_wrong_;
         auto judge = [&](const Answer &answer, bool ok) {
-            if (first_wrong && !ok) {
-                first_wrong = false;
+            if (!verdict.not_as_required && !ok) {
+                verdict.not_as_required = true;
                 went_wrong(answer, number, required);
             }
         };
         for (const Call &call : calls) {
             make_call(run_, call, required, judge);
         }
-        input_wrong_ = !first_wrong;
-        violation_line = ANY_VIOLATION.data();
-        violation_line_size = ANY_VIOLATION.size();
+        ends_any_violation();
     }
 
     void went_wrong(const Answer &answer, std::size_t number, const utf8::Reading &required)
@@ -163,8 +176,6 @@ private:
     // The line that ends the survey where the platform reads past the input
     // beside the unreadable page.
     Note bail_out_;
-    // Whether the input last asked was not as required where it was made.
-    bool input_wrong_ = false;
 };
 
 // A named case's line, and its diagnostic where it is not ok; whether it is.
@@ -189,18 +200,12 @@ bool ask_case(Sink &report, Run &run, const Case &c, const Arena &arena, std::si
     const std::size_t made_before = run.tally.without_threads;
     make_call(run, call, required, judge);
     Note bail_out;
-    Sink out(bail_out);
-    put_bail_out(out, copy);
-    out.put("line ");
-    put_decimal(out, number);
-    out.put(":");
-    put_bytes(out, copy.input.bytes, copy.input.size);
-    out.put("\n");
-    violation_line = bail_out.text;
-    violation_line_size = bail_out.size;
+    ends_this_violation(bail_out, copy, [number](Sink &out) {
+        out.put("line ");
+        put_decimal(out, number);
+    });
     make_call(run, copy, required, judge);
-    violation_line = ANY_VIOLATION.data();
-    violation_line_size = ANY_VIOLATION.size();
+    ends_any_violation();
     // A line whose calls were not all made is no pass, whatever those made answered.
     const std::size_t not_made = run.tally.without_threads - made_before;
     const bool ok = as_asked[0] && as_asked[1] && not_made == 0;
@@ -320,8 +325,7 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
     // The page after the arena cannot be read while the survey asks: a read
     // past an input beside it ends the survey with a line naming the input.
     const Arena arena(run.arena_storage);
-    violation_line = ANY_VIOLATION.data();
-    violation_line_size = ANY_VIOLATION.size();
+    ends_any_violation();
     end_on_access_violation(NOT_AS_REQUIRED);
     fail_when_interrupted();
     if (!set_readable(arena.unreadable_page(), PAGE, false)) {

@@ -348,6 +348,12 @@ struct PageEnd {
 
 inline constexpr std::size_t MOST_CALLS = 2; // of one input, as Asker::ask asks it
 
+// What one input's askings, where it was made and at the page end, have found
+// so far: an input that is not as required counts once.
+struct InputVerdict {
+    bool not_as_required = false;
+};
+
 inline bool reads_units(const Input &input);
 
 // Whoever asks: the survey, or a test working out what a fault reaches. What
@@ -365,12 +371,13 @@ public:
         const utf8::Reading required = calls[0].known != nullptr ? *calls[0].known
                                        : reads_units(input)      ? required_of(input, units_)
                                                                  : required_of(input);
-        ask_calls(calls, number, required);
+        InputVerdict verdict;
+        ask_calls(calls, number, required, verdict);
         Call copies[MOST_CALLS];
         for (std::size_t n = 0; n < calls.size(); ++n) {
             copies[n] = page_end_.copy_of(calls[n]);
         }
-        ask_calls(std::span<const Call>(copies, calls.size()), number, required);
+        ask_calls(std::span<const Call>(copies, calls.size()), number, required, verdict);
     }
 
     // The plainest asking of an input: measured, then converted into exactly what it needs.
@@ -403,7 +410,7 @@ protected:
     ~Asker() = default;
     // Asks one input, where it lies, in each of the calls given.
     virtual void ask_calls(std::span<const Call> calls, std::size_t number,
-                           const utf8::Reading &required) = 0;
+                           const utf8::Reading &required, InputVerdict &verdict) = 0;
 
 private:
     PageEnd page_end_;

@@ -47,8 +47,8 @@ public:
 
 private:
     // Each row's call where it is made; its copy at the page end, as every input's.
-    void ask_calls(std::span<const conformance::Call> calls, std::size_t,
-                   const utf8::Reading &) override
+    void ask_calls(std::span<const conformance::Call> calls, std::size_t, const utf8::Reading &,
+                   conformance::InputVerdict &) override
     {
         for (const conformance::Call &call : calls) {
             if (call.read_only) {

@@ -1645,7 +1645,7 @@ public:
 
 private:
     void ask_calls(std::span<const conformance::Call> calls, std::size_t number,
-                   const utf8::Reading &required) override
+                   const utf8::Reading &required, conformance::InputVerdict &) override
     {
         // The units of an input the survey takes as known, or only measures,
         // are made here too, for the faults that read them; and what it takes
