@@ -82,7 +82,7 @@ public:
     static constexpr std::size_t SHOWN = 3;
 
     FamilyAsker(Run &run, const Family &family, unsigned long long seed)
-        : Asker(run.page_end(), run.required_units), run_(run), family_(family), seed_(seed)
+        : AskerOf(run.page_end(), run.required_units), run_(run), family_(family), seed_(seed)
     {
     }
 

@@ -1,7 +1,8 @@
 // How strict-utf8-conformance asks the platform and judges its answers: one
 // run's memory and threads, each step of a call plan (src/conformance_plan.h)
-// made as a call of MultiByteToWideChar, and each judged answer held to what
-// Unicode requires (src/well_formed_utf8.h).
+// made as a call of MultiByteToWideChar or WideCharToMultiByte, and each
+// judged answer held to what Unicode requires (src/well_formed_utf8.h,
+// src/well_formed_utf16.h).
 #pragma once
 
 #include <algorithm>
@@ -17,10 +18,40 @@
 
 namespace conformance {
 
-// A value no case expects, so that a unit left unwritten shows; GUARD units
-// of it lie before each output and past its capacity, where nothing may be
-// written.
-inline constexpr char16_t UNWRITTEN = 0xFDEF;
+// Where a direction meets the platform: what its function writes, as the
+// platform names it; a value of that no case expects, so that a unit left
+// unwritten shows (GUARD of them lie before each output and past its
+// capacity, where nothing may be written); and the function.
+template <class Direction> struct Seam;
+
+template <> struct Seam<Decoding> {
+    using Written = Utf16Unit;
+    static constexpr Written UNWRITTEN = 0xFDEF;
+
+    static int call(unsigned code_page, std::uint32_t flags, const unsigned char *given, int length,
+                    Written *output, int capacity)
+    {
+        return MultiByteToWideChar(code_page, flags, reinterpret_cast<const char *>(given), length,
+                                   output, capacity);
+    }
+};
+
+template <> struct Seam<Encoding> {
+    using Written = char;
+    // A byte that never appears in UTF-8.
+    static constexpr Written UNWRITTEN = '\xFE';
+
+    static int call(unsigned code_page, std::uint32_t flags, const char16_t *given, int length,
+                    Written *output, int capacity)
+    {
+        static_assert(sizeof(Utf16Unit) == sizeof(char16_t));
+        return WideCharToMultiByte(code_page, flags,
+                                   static_cast<const Utf16Unit *>(static_cast<const void *>(given)),
+                                   length, output, capacity, nullptr, nullptr);
+    }
+};
+
+inline constexpr char16_t UNWRITTEN = Seam<Decoding>::UNWRITTEN;
 inline constexpr std::size_t GUARD = 16;
 
 // One call's result, and the last error where it was 0.
@@ -52,19 +83,21 @@ struct Tally {
 // capacity, or for a huge one what may be written; none for a measure or a
 // negative capacity given an output), all UNWRITTEN first. A measure given no
 // output has none.
-struct Output {
-    Utf16Unit *units = nullptr;
+template <class Direction> struct OutputOf {
+    typename Seam<Direction>::Written *units = nullptr;
     std::size_t room = 0;
 };
+using Output = OutputOf<Decoding>;
 
 // A judged answer: what was asked, with which capacity, the reply, and where
 // the conversion wrote.
-struct Answer {
-    const Call *call;
+template <class Direction> struct AnswerOf {
+    const CallOf<Direction> *call;
     std::size_t capacity;
     Reply reply;
-    Output output;
+    OutputOf<Direction> output;
 };
+using Answer = AnswerOf<Decoding>;
 
 // The memory a run asks in: what Unicode requires of an input where its units
 // are made, the buffer its conversions write into (GUARD units, an aligned
@@ -130,17 +163,20 @@ public:
     // One step's call of the platform's function, and its last error where it
     // answered 0: read at once, or after another thread's call where the step
     // that follows is one.
-    Reply call(const Step &step, Utf16Unit *into, bool other_thread_next)
+    template <class Direction>
+    Reply call(const StepOf<Direction> &step, typename Seam<Direction>::Written *into,
+               bool other_thread_next)
     {
         // A call that succeeds leaves the last error as it was.
         SetLastError(0);
-        const int result = MultiByteToWideChar(
-            step.code_page, step.flags, reinterpret_cast<const char *>(step.bytes), step.length,
-            into, static_cast<int>(static_cast<unsigned>(step.capacity)));
+        const int result =
+            Seam<Direction>::call(step.code_page, step.flags, step.bytes, step.length, into,
+                                  static_cast<int>(static_cast<unsigned>(step.capacity)));
         if (other_thread_next && !have_thread_run(
                                      [](void *) {
-                                         MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
-                                                             OTHER_THREAD.data(), 0, nullptr, 0);
+                                         Seam<Direction>::call(UTF_8, Direction::STRICT_FLAGS,
+                                                               Direction::OTHER_THREAD, 0, nullptr,
+                                                               0);
                                      },
                                      nullptr, false)) {
             ++tally.without_threads;
@@ -157,24 +193,43 @@ public:
     }
 
     // Where a judged call given an output writes, its guards laid.
-    Output output_for(const Call &call, std::size_t capacity, const utf8::Reading &required) const
+    template <class Direction>
+    OutputOf<Direction> output_for(const CallOf<Direction> &call, std::size_t capacity,
+                                   const typename Direction::Reading &required) const
     {
+        using Written = typename Seam<Direction>::Written;
         // A huge capacity is more than the buffer: it holds what may be
         // written. The families give no call more room than the buffer has.
-        const std::size_t room = negative_capacity(capacity) ? 0
-                                 : capacity >= HUGE_CAPACITY
-                                     ? std::max(required.units, call.input.size)
-                                     : capacity;
-        const Output output = {aligned_output_ + call.output_offset, std::min(room, MOST_ROOM)};
-        std::fill(output.units - GUARD, output.units + output.room + GUARD, UNWRITTEN);
+        const std::size_t room =
+            negative_capacity(capacity) ? 0
+            : capacity >= HUGE_CAPACITY
+                ? std::max(Direction::count(required), call.input.size * Direction::MOST_PER_GIVEN)
+                : capacity;
+        auto *const aligned = reinterpret_cast<Written *>(aligned_output_);
+        const OutputOf<Direction> output = {aligned + call.output_offset,
+                                            std::min(room, MOST_ROOM)};
+        std::fill(output.units - GUARD, output.units + output.room + GUARD,
+                  Seam<Direction>::UNWRITTEN);
         return output;
     }
 
-    // The first unit of a conversion that is not the one required; `units` when all are.
-    std::size_t first_wrong_unit(const Output &output, std::size_t units) const
+    // What Unicode requires of the input last read, where it was made.
+    template <class Direction> const typename Direction::Required *required() const
     {
-        return static_cast<std::size_t>(
-            std::mismatch(output.units, output.units + units, required_units).first - output.units);
+        return reinterpret_cast<const typename Direction::Required *>(required_units);
+    }
+
+    // The first unit of a conversion that is not the one required; `units` when all are.
+    template <class Direction>
+    std::size_t first_wrong_unit(const OutputOf<Direction> &output, std::size_t units) const
+    {
+        const auto *const required_units_of = required<Direction>();
+        std::size_t n = 0;
+        while (n < units &&
+               static_cast<typename Direction::Required>(output.units[n]) == required_units_of[n]) {
+            ++n;
+        }
+        return n;
     }
 
     // Unicode's answer to a measure (capacity 0) or a conversion. Ill-formed
@@ -185,10 +240,13 @@ public:
     // refusal leaves within it is the platform's business); a measure or a
     // negative capacity given an output writes nothing there. A length of 0
     // and a negative capacity are refused as invalid.
-    bool as_required(const utf8::Reading &required, const Answer &answer) const
+    template <class Direction>
+    bool as_required(const typename Direction::Reading &required,
+                     const AnswerOf<Direction> &answer) const
     {
         const Reply &reply = answer.reply;
         const std::size_t capacity = answer.capacity;
+        const std::size_t count = Direction::count(required);
         if (answer.output.units != nullptr && !guards_untouched(answer)) {
             return false;
         }
@@ -197,14 +255,15 @@ public:
         }
         if (!required.well_formed) {
             return refused(reply, ERROR_NO_UNICODE_TRANSLATION) ||
-                   (capacity != 0 && capacity < answer.call->input.size &&
+                   (capacity != 0 &&
+                    capacity < answer.call->input.size * Direction::MOST_PER_GIVEN &&
                     refused(reply, ERROR_INSUFFICIENT_BUFFER));
         }
-        if (capacity != 0 && capacity < required.units) {
+        if (capacity != 0 && capacity < count) {
             return refused(reply, ERROR_INSUFFICIENT_BUFFER);
         }
-        return reply.result == static_cast<int>(required.units) &&
-               (capacity == 0 || first_wrong_unit(answer.output, required.units) == required.units);
+        return reply.result == static_cast<int>(count) &&
+               (capacity == 0 || first_wrong_unit(answer.output, count) == count);
     }
 
     char16_t *required_units = nullptr;
@@ -219,20 +278,22 @@ public:
     Utf16Unit units_aside[LENIENT_ROOM + ROOMY + GUARD];
 
 private:
-    static bool unwritten(const Utf16Unit *from, const Utf16Unit *to)
+    template <class Direction>
+    static bool unwritten(const typename Seam<Direction>::Written *from,
+                          const typename Seam<Direction>::Written *to)
     {
-        return std::all_of(from, to, [](Utf16Unit unit) { return unit == UNWRITTEN; });
+        return std::all_of(from, to, [](auto unit) { return unit == Seam<Direction>::UNWRITTEN; });
     }
 
-    static bool guards_untouched(const Answer &answer)
+    template <class Direction> static bool guards_untouched(const AnswerOf<Direction> &answer)
     {
-        const Output &output = answer.output;
+        const OutputOf<Direction> &output = answer.output;
         const std::size_t answered =
             answer.reply.result > 0
                 ? std::min(static_cast<std::size_t>(answer.reply.result), output.room)
                 : output.room;
-        return unwritten(output.units - GUARD, output.units) &&
-               unwritten(output.units + answered, output.units + output.room + GUARD);
+        return unwritten<Direction>(output.units - GUARD, output.units) &&
+               unwritten<Direction>(output.units + answered, output.units + output.room + GUARD);
     }
 
     void *memory_ = nullptr;
@@ -242,16 +303,16 @@ private:
 };
 
 // Makes a call's steps, judging each judged one: judge(answer, as required).
-template <class Judge> struct CallMade {
+template <class Direction, class Judge> struct CallMade {
     Run &run;
-    const Call &call;
-    const utf8::Reading &required;
+    const CallOf<Direction> &call;
+    const typename Direction::Reading &required;
     Judge &judge;
 
     void operator()()
     {
         const bool interleaved = call.thread == Thread::interleaved;
-        for_each_step(call, required, [this, interleaved](const Step &s) {
+        for_each_step(call, required, [this, interleaved](const StepOf<Direction> &s) {
             if (s.other_thread || s.ended_thread) {
                 return; // made by Run::call itself, or by make_call before
             }
@@ -259,7 +320,7 @@ template <class Judge> struct CallMade {
                 make_unjudged(s);
                 return;
             }
-            Answer answer = {&call, s.capacity, {}, {}};
+            AnswerOf<Direction> answer = {&call, s.capacity, {}, {}};
             if (s.with_output) {
                 answer.output = run.output_for(call, s.capacity, required);
             }
@@ -268,38 +329,46 @@ template <class Judge> struct CallMade {
         });
     }
 
-    void make_unjudged(const Step &step)
+    void make_unjudged(const StepOf<Direction> &step)
     {
+        using Given = typename Direction::Given;
+        auto *const aside = reinterpret_cast<typename Seam<Direction>::Written *>(run.units_aside);
         if (!step.as_letters) {
-            run.call(step, step.capacity == 0 ? nullptr : run.units_aside, false);
+            run.call(step, step.capacity == 0 ? nullptr : aside, false);
             return;
         }
-        // The same address and length, other bytes; the input's put back after.
-        unsigned char *const bytes = run.page_end().writable_at(step.bytes);
-        std::memcpy(run.bytes_aside, bytes, step.size);
-        std::memset(bytes, 'A', step.length < 0 ? step.size - 1 : step.size);
+        // The same address and length, other units; the input's put back after.
+        Given *const given = run.page_end().writable_at(step.bytes);
+        auto *const kept = reinterpret_cast<Given *>(run.bytes_aside);
+        std::copy(given, given + step.size, kept);
+        std::fill(given, given + (step.length < 0 ? step.size - 1 : step.size), Direction::LETTER);
         run.call(step, nullptr, false);
-        std::memcpy(bytes, run.bytes_aside, step.size);
+        std::copy(kept, kept + step.size, given);
     }
 };
 
 // Makes a call, on a fresh thread where it asks for one; where none can be
 // had, its steps count as not made.
-template <class Judge>
-void make_call(Run &run, const Call &call, const utf8::Reading &required, Judge &judge)
+template <class Direction, class Judge>
+void make_call(Run &run, const CallOf<Direction> &call, const typename Direction::Reading &required,
+               Judge &judge)
 {
-    CallMade<Judge> made{run, call, required, judge};
+    CallMade<Direction, Judge> made{run, call, required, judge};
     if (call.before == Before::cut_short_on_ended_thread) {
-        for_each_step(call, required, [&run](const Step &step) {
+        for_each_step(call, required, [&run](const StepOf<Direction> &step) {
             if (step.ended_thread) {
                 struct Made {
                     Run &run;
-                    const Step &step;
+                    const StepOf<Direction> &step;
                 } ended{run, step};
                 if (!run.have_thread_run(
                         [](void *given) {
                             Made &ended_made = *static_cast<Made *>(given);
-                            ended_made.run.call(ended_made.step, ended_made.run.units_aside, false);
+                            ended_made.run.call(
+                                ended_made.step,
+                                reinterpret_cast<typename Seam<Direction>::Written *>(
+                                    ended_made.run.units_aside),
+                                false);
                         },
                         &ended, true)) {
                     ++run.tally.without_threads;
@@ -309,9 +378,10 @@ void make_call(Run &run, const Call &call, const utf8::Reading &required, Judge 
     }
     if (call.thread != Thread::fresh) {
         made();
-    } else if (!run.have_thread_run([](void *given) { (*static_cast<CallMade<Judge> *>(given))(); },
-                                    &made, true)) {
-        for_each_step(call, required, [&run](const Step &step) {
+    } else if (!run.have_thread_run(
+                   [](void *given) { (*static_cast<CallMade<Direction, Judge> *>(given))(); },
+                   &made, true)) {
+        for_each_step(call, required, [&run](const StepOf<Direction> &step) {
             run.tally.without_threads += step.ended_thread ? 0U : 1U;
         });
     }

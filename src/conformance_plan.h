@@ -11,27 +11,32 @@
 #include <span>
 #include <string_view>
 
+#include "conformance_direction.h"
 #include "well_formed_utf8.h"
 
 namespace conformance {
 
-// One input: bytes in the arena, given with their length or, to_terminator,
-// with a negative length (size then counts the zero).
-struct Input {
-    const unsigned char *bytes;
+// One input: bytes (or, encoding, UTF-16 units) in the arena, given with their
+// length or, to_terminator, with a negative length (size then counts the zero).
+template <class Direction> struct InputOf {
+    const typename Direction::Given *bytes;
     std::size_t size;
     bool to_terminator = false;
     int negative_length = -1; // the length given where to_terminator: Windows reads any as -1
 };
+using Input = InputOf<Decoding>;
 
-// What Unicode requires of an input; its units, where `units` has room for them.
-inline utf8::Reading required_of(const Input &input, char16_t *units = nullptr)
+// What Unicode requires of an input; what it converts to, where `required`
+// has room for that.
+template <class Direction>
+typename Direction::Reading required_of(const InputOf<Direction> &input,
+                                        typename Direction::Required *required = nullptr)
 {
-    return utf8::read(input.bytes, input.size, units);
+    return Direction::read(input.bytes, input.size, required);
 }
 
 // The length argument a call gives for an input.
-constexpr int length_argument(const Input &input)
+template <class Direction> constexpr int length_argument(const InputOf<Direction> &input)
 {
     return input.to_terminator ? input.negative_length : static_cast<int>(input.size);
 }
@@ -135,8 +140,8 @@ inline constexpr std::size_t MOST_ROOMS = 3;
 inline constexpr std::size_t DIMENSIONS = 8;
 
 // One input asked one way: what comes before, then each room in turn.
-struct Call {
-    Input input;
+template <class Direction> struct CallOf {
+    InputOf<Direction> input;
     Room rooms[MOST_ROOMS] = {Room::measure};
     std::size_t room_count = 1;
     Before before = Before::nothing;
@@ -146,7 +151,7 @@ struct Call {
     std::size_t given = 0;         // Room::given's capacity
     // What Unicode requires of it, where that is known as it is made (a
     // measure alone, then: the units are not made); else the recogniser says.
-    const utf8::Reading *known = nullptr;
+    const typename Direction::Reading *known = nullptr;
     // Its values, where a row of the covering array made it.
     const std::uint16_t *dimensions =
         nullptr; // its values, where a row of the covering array made it
@@ -156,6 +161,7 @@ struct Call {
     // It lies in memory the platform can read but not write.
     bool read_only = false;
 };
+using Call = CallOf<Decoding>;
 
 // The most units a call's output may lie past an address aligned to 64
 // bytes: anywhere in a cache line.
@@ -165,13 +171,16 @@ inline constexpr std::size_t MOST_MEASURED_AS_LETTERS = 64 * 1024 + 64;
 // The room of the conversion with flags 0 that Before::lenient_flags makes.
 inline constexpr std::size_t LENIENT_ROOM = 8192;
 
-inline bool asked_in_full(const Input &input);
+template <class Direction> bool asked_in_full(const InputOf<Direction> &input);
 
 // The capacity a room gives an input, given what Unicode requires of it.
-inline std::size_t capacity_of(Room room, const Input &input, const utf8::Reading &required,
-                               std::size_t variant, std::size_t given = 0)
+template <class Direction>
+std::size_t capacity_of(Room room, const InputOf<Direction> &input,
+                        const typename Direction::Reading &required, std::size_t variant,
+                        std::size_t given = 0)
 {
-    const std::size_t exact = required.well_formed ? required.units : input.size;
+    const std::size_t one_a_given = input.size * Direction::MOST_PER_GIVEN;
+    const std::size_t exact = required.well_formed ? Direction::count(required) : one_a_given;
     switch (room) {
     case Room::measure:
         return 0;
@@ -198,7 +207,7 @@ inline std::size_t capacity_of(Room room, const Input &input, const utf8::Readin
     case Room::more_4096:
         return exact + ROOMY;
     case Room::one_a_byte:
-        return input.size;
+        return one_a_given;
     case Room::huge:
         return HUGE_CAPACITY;
     case Room::int_max:
@@ -217,25 +226,14 @@ inline std::size_t capacity_of(Room room, const Input &input, const utf8::Readin
     return exact;
 }
 
-// Asked before each call that Before::cut_short_measured names: a sequence cut
-// short, which a converter that keeps state from call to call would carry into
-// the next.
-inline constexpr std::string_view CUT_SHORT = "\xE3\x81";
-// Converted before each call that Before::cut_short_converted names.
-inline constexpr std::string_view CUT_SHORT_CONVERTED = "\xC2";
-// What another thread asks between a judged call and the read of its last
-// error: a request refused with ERROR_INVALID_PARAMETER, length 0.
-inline constexpr std::string_view OTHER_THREAD = "A";
-
-inline constexpr std::uint32_t STRICT = 0x08; // MB_ERR_INVALID_CHARS
-inline constexpr unsigned UTF_8 = 65001;      // CP_UTF8
+inline constexpr unsigned UTF_8 = 65001; // CP_UTF8
 // The code page that Before::other_code_page converts from, ISO 8859-1.
 inline constexpr unsigned LATIN_1 = 28591;
 inline constexpr std::size_t NOT_JUDGED = ~std::size_t{0};
 
 // One call of the platform's function, as a call's steps make it.
-struct Step {
-    const unsigned char *bytes;
+template <class Direction> struct StepOf {
+    const typename Direction::Given *bytes;
     std::size_t size; // what the platform reads
     int length;
     std::uint32_t flags;
@@ -247,56 +245,65 @@ struct Step {
     bool with_output = false;  // given an output, whatever its capacity
     bool ended_thread = false; // made on a fresh thread that ends before the call's own
 };
+using Step = StepOf<Decoding>;
 
 // A call's steps in order: what comes before, then each room, each followed
 // where the call says so by another thread's call.
-template <class Visit>
-void for_each_step(const Call &call, const utf8::Reading &required, Visit visit)
+template <class Direction, class Visit>
+void for_each_step(const CallOf<Direction> &call, const typename Direction::Reading &required,
+                   Visit visit)
 {
-    const Input &input = call.input;
+    constexpr std::uint32_t strict = Direction::STRICT_FLAGS;
+    const InputOf<Direction> &input = call.input;
     const int length = length_argument(input);
-    const auto *cut_short = reinterpret_cast<const unsigned char *>(CUT_SHORT.data());
-    const auto *converted = reinterpret_cast<const unsigned char *>(CUT_SHORT_CONVERTED.data());
+    const auto *const cut_short = Direction::CUT_SHORT;
+    const auto *const converted = Direction::CUT_SHORT_CONVERTED;
     switch (call.before) {
     case Before::nothing:
     case Before::other_bytes_measured: // before each room, below
         break;
     case Before::cut_short_converted:
-        visit(Step{converted, CUT_SHORT_CONVERTED.size(), 1, STRICT, 4});
+        visit(
+            StepOf<Direction>{converted, std::size(Direction::CUT_SHORT_CONVERTED), 1, strict, 4});
         break;
     case Before::lenient_flags:
-        visit(Step{input.bytes, input.size, length, 0, std::min(input.size, LENIENT_ROOM)});
+        visit(StepOf<Direction>{input.bytes, input.size, length, 0,
+                                std::min(input.size, LENIENT_ROOM)});
         break;
     case Before::cut_short_measured:
-        visit(Step{cut_short, CUT_SHORT.size(), 2, STRICT, 0});
+        visit(StepOf<Direction>{cut_short, std::size(Direction::CUT_SHORT),
+                                static_cast<int>(std::size(Direction::CUT_SHORT)), strict, 0});
         break;
     case Before::other_code_page: {
-        Step latin_1{input.bytes, input.size, length, STRICT, std::min(input.size, LENIENT_ROOM)};
+        StepOf<Direction> latin_1{input.bytes, input.size, length, strict,
+                                  std::min(input.size, LENIENT_ROOM)};
         latin_1.code_page = LATIN_1;
         visit(latin_1);
         break;
     }
     case Before::cut_short_on_ended_thread: {
-        Step elsewhere{converted, CUT_SHORT_CONVERTED.size(), 1, STRICT, 4};
+        StepOf<Direction> elsewhere{converted, std::size(Direction::CUT_SHORT_CONVERTED), 1, strict,
+                                    4};
         elsewhere.ended_thread = true;
         visit(elsewhere);
         break;
     }
     }
-    const auto *other = reinterpret_cast<const unsigned char *>(OTHER_THREAD.data());
+    const auto *const other = Direction::OTHER_THREAD;
     for (std::size_t n = 0; n < call.room_count; ++n) {
         // Other bytes at the same address, of the same length, just before each
         // judged call: a converter that trusts what it measured there is seen.
         if (call.before == Before::other_bytes_measured) {
-            visit(Step{input.bytes, input.size, length, STRICT, 0, true});
+            visit(StepOf<Direction>{input.bytes, input.size, length, strict, 0, true});
         }
-        Step step{input.bytes, input.size, length, STRICT,
-                  capacity_of(call.rooms[n], input, required, call.variant, call.given)};
+        StepOf<Direction> step{
+            input.bytes, input.size, length, strict,
+            capacity_of(call.rooms[n], input, required, call.variant, call.given)};
         step.room = n;
         step.with_output = given_an_output(call.rooms[n], step.capacity);
         visit(step);
         if (call.thread == Thread::interleaved) {
-            Step between{other, 0, 0, STRICT, 0};
+            StepOf<Direction> between{other, 0, 0, strict, 0};
             between.other_thread = true;
             visit(between);
         }
@@ -312,20 +319,21 @@ struct PageEnd {
     std::size_t size; // the bytes before the unreadable page
 
     // The input, copied to end at the page.
-    Input copied(const Input &input) const
+    template <class Direction> InputOf<Direction> copied(const InputOf<Direction> &input) const
     {
-        std::memcpy(writable + size - input.size, input.bytes, input.size);
-        Input copy = input;
-        copy.bytes = read_only + size - input.size;
+        const std::size_t bytes = input.size * sizeof(typename Direction::Given);
+        std::memcpy(writable + size - bytes, input.bytes, bytes);
+        InputOf<Direction> copy = input;
+        copy.bytes = reinterpret_cast<const typename Direction::Given *>(read_only + size - bytes);
         return copy;
     }
     // A call asked again with its input copied to end at the page. A call
     // meant for a fresh thread is made on the survey's, after what comes
     // before it there: the threads are the calls' own dimension, asked in
     // every pair, and a thread started for each copy would double their cost.
-    Call copy_of(const Call &call) const
+    template <class Direction> CallOf<Direction> copy_of(const CallOf<Direction> &call) const
     {
-        Call copy = call;
+        CallOf<Direction> copy = call;
         copy.input = copied(call.input);
         copy.ends_before_unreadable = true;
         copy.starts_after_unreadable = false;
@@ -338,11 +346,13 @@ struct PageEnd {
         }
         return copy;
     }
-    // Where the survey writes what the platform reads at `bytes`.
-    unsigned char *writable_at(const unsigned char *bytes) const
+    // Where the survey writes what the platform reads at `given`.
+    template <class Given> Given *writable_at(const Given *given) const
     {
+        const auto *const bytes = reinterpret_cast<const unsigned char *>(given);
         const bool seen_read_only = bytes >= read_only && bytes < read_only + size;
-        return seen_read_only ? writable + (bytes - read_only) : const_cast<unsigned char *>(bytes);
+        return seen_read_only ? reinterpret_cast<Given *>(writable + (bytes - read_only))
+                              : const_cast<Given *>(given);
     }
 };
 
@@ -354,23 +364,30 @@ struct InputVerdict {
     bool not_as_required = false;
 };
 
-inline bool reads_units(const Input &input);
+template <class Direction> bool reads_units(const InputOf<Direction> &input);
 
 // Whoever asks: the survey, or a test working out what a fault reaches. What
-// Unicode requires of an input is read once, its units made in `units` where
-// they fit, for both its askings.
-class Asker {
+// Unicode requires of an input is read once, what it converts to made in
+// `required` where it fits, for both its askings.
+template <class Direction> class AskerOf {
 public:
-    Asker(const PageEnd &page_end, char16_t *units) : page_end_(page_end), units_(units) {}
+    using Call = CallOf<Direction>;
+    using Input = InputOf<Direction>;
+    using Reading = typename Direction::Reading;
+
+    AskerOf(const PageEnd &page_end, typename Direction::Required *required)
+        : page_end_(page_end), units_(required)
+    {
+    }
 
     // Asks one input in each of the calls given (number: its place in its
     // family, from 1), where it was made and again at the page end.
     void ask(std::span<const Call> calls, std::size_t number)
     {
         const Input &input = calls[0].input;
-        const utf8::Reading required = calls[0].known != nullptr ? *calls[0].known
-                                       : reads_units(input)      ? required_of(input, units_)
-                                                                 : required_of(input);
+        const Reading required = calls[0].known != nullptr ? *calls[0].known
+                                 : reads_units(input)      ? required_of(input, units_)
+                                                           : required_of(input);
         InputVerdict verdict;
         ask_calls(calls, number, required, verdict);
         Call copies[MOST_CALLS];
@@ -407,15 +424,16 @@ public:
     }
 
 protected:
-    ~Asker() = default;
+    ~AskerOf() = default;
     // Asks one input, where it lies, in each of the calls given.
-    virtual void ask_calls(std::span<const Call> calls, std::size_t number,
-                           const utf8::Reading &required, InputVerdict &verdict) = 0;
+    virtual void ask_calls(std::span<const Call> calls, std::size_t number, const Reading &required,
+                           InputVerdict &verdict) = 0;
 
 private:
     PageEnd page_end_;
-    char16_t *units_;
+    typename Direction::Required *units_;
 };
+using Asker = AskerOf<Decoding>;
 
 inline constexpr std::size_t MIB = std::size_t{1} << 20U;
 // The most units Unicode requires of an input whose units are made, and the
@@ -424,13 +442,13 @@ inline constexpr std::size_t UNITS_ROOM = 4 * MIB + 256 * 1024;
 // Inputs up to this size are asked in every way; larger ones are measured and converted.
 inline constexpr std::size_t ASKED_IN_FULL = 64 * 1024;
 
-inline bool asked_in_full(const Input &input)
+template <class Direction> bool asked_in_full(const InputOf<Direction> &input)
 {
     return input.size <= ASKED_IN_FULL;
 }
 
 // Whether the units Unicode requires of an input are made; a larger one is only measured.
-inline bool reads_units(const Input &input)
+template <class Direction> bool reads_units(const InputOf<Direction> &input)
 {
     return input.size <= UNITS_ROOM;
 }

@@ -39,7 +39,7 @@ char16_t *units()
 // Keeps each call's row, having checked that the call is what the row says.
 class Recorder final : public conformance::Asker {
 public:
-    explicit Recorder(const conformance::Arena &arena) : Asker(page_end(), units()), arena_(arena)
+    explicit Recorder(const conformance::Arena &arena) : AskerOf(page_end(), units()), arena_(arena)
     {
     }
 

@@ -575,7 +575,7 @@ Reach reach_state_from_previous_call()
     auto pending = std::make_shared<std::vector<unsigned char>>();
     return {[pending](const Asked &a) {
         return any_decoding_step(a, [&](const conformance::Step &step) {
-            if (step.flags != conformance::STRICT) {
+            if (step.flags != conformance::Decoding::STRICT_FLAGS) {
                 return false; // refused before it decodes anything
             }
             const std::vector<unsigned char> letters(step.size, 'A');
@@ -1277,7 +1277,7 @@ Reach reach_flags_from_first_call()
     return per_thread<std::optional<bool>>([](const Asked &a, std::optional<bool> &lenient) {
         return any_step_on_its_thread(a, [&](const conformance::Step &step) {
             if (!lenient) {
-                lenient = (step.flags & conformance::STRICT) == 0;
+                lenient = (step.flags & conformance::Decoding::STRICT_FLAGS) == 0;
             }
             // Reading ill-formed bytes as U+FFFD, it measures them, and converts
             // them where they fit the room.
@@ -1398,7 +1398,8 @@ Reach reach_lenient_after_lenient_conversion()
 {
     return per_thread<bool>([](const Asked &a, bool &lenient) {
         return any_step_on_its_thread(a, [&](const conformance::Step &step) {
-            lenient = lenient || ((step.flags & conformance::STRICT) == 0 && step.capacity != 0);
+            lenient = lenient || ((step.flags & conformance::Decoding::STRICT_FLAGS) == 0 &&
+                                  step.capacity != 0);
             return lenient && replacing_ill_formed(a, step);
         });
     });
@@ -1613,7 +1614,7 @@ std::vector<Fault> make_faults()
 class Enumerator final : public conformance::Asker {
 public:
     Enumerator(Reach reach, const conformance::PageEnd &page_end, char16_t *units)
-        : Asker(page_end, units), page_end_(page_end), units_(units),
+        : AskerOf(page_end, units), page_end_(page_end), units_(units),
           reaches_(std::move(reach.answers)), reads_unreadable_(std::move(reach.reads_unreadable))
     {
     }
