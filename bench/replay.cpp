@@ -1,7 +1,7 @@
-// Makes the calls that bench/recording_seam.cpp wrote again, against the
-// platform alone, as the survey made them: each input where it lay (modulo 64:
-// the file is mapped at a page boundary), each output at its place past a
-// 64-byte boundary, each on a thread of its kind. A thread that makes one run
+// Makes the calls of both functions that bench/recording_seam.cpp wrote again,
+// against the platform alone, as the survey made them: each input where it lay
+// (modulo 64: the file is mapped at a page boundary), each output at its place
+// past a 64-byte boundary, each on a thread of its kind. A thread that makes one run
 // of calls is a fresh one, started for it and ended after, as the survey's
 // fresh threads are; one that comes back is kept, as the survey's helper is;
 // each opens its converter as it first calls. Prints the calls made and the
@@ -33,8 +33,9 @@ struct Record {
     std::uint32_t output_residue; // LINE where no output is given
     std::uint32_t padding;
     std::uint32_t code_page;
+    std::uint32_t function; // 0 MultiByteToWideChar, 1 WideCharToMultiByte
 };
-constexpr std::size_t RECORD = 8 * 4;
+constexpr std::size_t RECORD = 9 * 4;
 static_assert(sizeof(Record) == RECORD);
 
 constexpr std::size_t LINE = 64;
@@ -65,10 +66,17 @@ void make(void *given)
     Run &run = *static_cast<Run *>(given);
     for (const Call *call = run.first; call != run.end; ++call) {
         const Record &record = call->record;
-        run.answered += MultiByteToWideChar(
-            record.code_page, record.flags, call->bytes, record.length,
-            record.output_residue < LINE ? output_at(record.output_residue) : nullptr,
-            record.capacity);
+        Utf16Unit *const output =
+            record.output_residue < LINE ? output_at(record.output_residue) : nullptr;
+        run.answered +=
+            record.function == 0
+                ? MultiByteToWideChar(record.code_page, record.flags, call->bytes, record.length,
+                                      output, record.capacity)
+                : WideCharToMultiByte(
+                      record.code_page, record.flags,
+                      static_cast<const Utf16Unit *>(static_cast<const void *>(call->bytes)),
+                      record.length, static_cast<char *>(static_cast<void *>(output)),
+                      record.capacity, nullptr, nullptr);
     }
 }
 
@@ -94,7 +102,8 @@ int main(int argc, char **argv)
         Call call{};
         std::memcpy(&call.record, bytes + at, RECORD);
         call.bytes = bytes + at + RECORD + call.record.padding;
-        at += RECORD + call.record.padding + call.record.size;
+        at += RECORD + call.record.padding +
+              call.record.size * (call.record.function == 0 ? 1 : sizeof(Utf16Unit));
         calls.push_back(call);
     }
     // The runs of calls, each on one thread; and how many runs each thread makes.

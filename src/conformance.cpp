@@ -16,6 +16,7 @@
 #include "conformance_asking.h"
 #include "conformance_cases.h"
 #include "conformance_command_line.h"
+#include "conformance_encoding_cases.h"
 #include "conformance_families.h"
 #include "conformance_report.h"
 #include "conformance_sink.h"
@@ -56,14 +57,15 @@ constexpr std::string_view ANY_VIOLATION =
 // From here until ends_any_violation(), a read past the input of `call`, which
 // lies beside the unreadable page, or a write into it, ends the survey with
 // `line`: its start, what put_which says (which line's input it is), the input.
-template <class PutWhich> void ends_this_violation(Note &line, const Call &call, PutWhich put_which)
+template <class Direction, class PutWhich>
+void ends_this_violation(Note &line, const CallOf<Direction> &call, PutWhich put_which)
 {
     line.size = 0;
     Sink out(line);
     put_bail_out(out, call);
     put_which(out);
     out.put(":");
-    put_bytes(out, call.input.bytes, call.input.size);
+    put_given(out, call.input.bytes, call.input.size);
     out.put("\n");
     violation_line = line.text;
     violation_line_size = line.size;
@@ -181,18 +183,20 @@ private:
 // A named case's line, and its diagnostic where it is not ok; whether it is.
 // It is asked where it is made, then copied to the page end, as a family's
 // inputs are; the diagnostic shows the first asking that is not as required.
-bool ask_case(Sink &report, Run &run, const Case &c, const Arena &arena, std::size_t number)
+template <class Direction, class NamedCase>
+bool ask_case(Sink &report, Run &run, const NamedCase &c, const Arena &arena, std::size_t number)
 {
     // What a Bail out! follows must be out before it.
     report.flush();
-    const std::size_t units = make(c, arena.at(0), run.required_units);
-    const Call call = call_for(c, arena.at(0), units);
-    const Call copy = run.page_end().copy_of(call);
-    const utf8::Reading required = {c.units.has_value(), units};
+    auto *const at = reinterpret_cast<typename Direction::Given *>(arena.at(0));
+    const std::size_t made = make(c, at, run.required<Direction>());
+    const CallOf<Direction> call = call_for(c, at, made);
+    const CallOf<Direction> copy = run.page_end().copy_of(call);
+    const typename Direction::Reading required = {well_formed(c), made};
     // Each asking's measure and conversion, and whether each is as required.
-    Answer answers[2][2] = {};
+    AnswerOf<Direction> answers[2][2] = {};
     bool as_asked[2] = {true, true};
-    auto judge = [&answers, &as_asked](const Answer &answer, bool as_required) {
+    auto judge = [&answers, &as_asked](const AnswerOf<Direction> &answer, bool as_required) {
         const std::size_t asking = answer.call->read_only ? 1 : 0;
         answers[asking][answer.capacity == 0 ? 0 : 1] = answer;
         as_asked[asking] = as_asked[asking] && as_required;
@@ -215,7 +219,7 @@ bool ask_case(Sink &report, Run &run, const Case &c, const Arena &arena, std::si
     put_subject(report, c, call.input);
     report.put("\n");
     if (!ok) {
-        const Answer *shown = answers[as_asked[0] ? 1 : 0];
+        const AnswerOf<Direction> *shown = answers[as_asked[0] ? 1 : 0];
         put_case_diagnostic(report, run, required, shown[0], shown[1], not_made);
     }
     return ok;
@@ -293,6 +297,11 @@ int status_of(Sink &report, Sink &errors, const Tally &tally, std::size_t not_ok
                  tally.first_unanswered, name.empty() ? "" : " (", name, name.empty() ? "" : ")");
         return NOT_WHOLE;
     }
+    if (tally.strict_encoding_unknown) {
+        complain(errors, STRICT_ENCODING_UNKNOWN, " (error ", std::uint32_t{ERROR_INVALID_FLAGS},
+                 " ERROR_INVALID_FLAGS): the survey could not run whole");
+        return NOT_WHOLE;
+    }
     return not_ok == 0 ? AS_REQUIRED : NOT_AS_REQUIRED;
 }
 
@@ -333,12 +342,11 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
         return NOT_WHOLE;
     }
 
-    const std::size_t lines = std::size(CASES) + std::size(FAMILIES);
-    put_plan(report, lines, seed);
+    put_plan(report, LINES, seed);
     std::size_t number = 0;
     std::size_t not_ok = 0;
     for (const Case &c : CASES) {
-        not_ok += ask_case(report, run, c, arena, ++number) ? 0U : 1U;
+        not_ok += ask_case<Decoding>(report, run, c, arena, ++number) ? 0U : 1U;
     }
     // What a Bail out! follows must be out before it; and nobody reads the
     // rest of a report that was lost.
@@ -348,7 +356,10 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
         }
         not_ok += ask_family(report, run, family, arena, seed, ++number) ? 0U : 1U;
     }
-    put_summary(report, run.tally, not_ok, lines);
+    for (const EncodingCase &c : ENCODING_CASES) {
+        not_ok += ask_case<Encoding>(report, run, c, arena, ++number) ? 0U : 1U;
+    }
+    put_summary(report, run.tally, not_ok, LINES);
     set_readable(arena.unreadable_page(), PAGE, true);
     return status_of(report, errors, run.tally, not_ok);
 }

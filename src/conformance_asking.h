@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "conformance_arena.h"
 #include "conformance_plan.h"
@@ -76,6 +77,9 @@ struct Tally {
     // could not, no other is tried, so that the count is the same every run.
     std::size_t without_threads = 0;
     bool threads_refused = false;
+    // Strict encoding was refused for its flags: the platform knows no
+    // WC_ERR_INVALID_CHARS (Windows XP and Server 2003).
+    bool strict_encoding_unknown = false;
 };
 
 // Where a judged conversion wrote: `units`, some units past an address
@@ -182,6 +186,10 @@ public:
             ++tally.without_threads;
         }
         const Reply reply = {result, result == 0 ? GetLastError() : 0};
+        tally.strict_encoding_unknown =
+            tally.strict_encoding_unknown ||
+            (std::is_same_v<Direction, Encoding> && step.flags == Direction::STRICT_FLAGS &&
+             refused(reply, ERROR_INVALID_FLAGS));
         if (result != 0 || reply.error == ERROR_NO_UNICODE_TRANSLATION ||
             reply.error == ERROR_INSUFFICIENT_BUFFER) {
             tally.answered_any = true;
@@ -214,9 +222,9 @@ public:
     }
 
     // What Unicode requires of the input last read, where it was made.
-    template <class Direction> const typename Direction::Required *required() const
+    template <class Direction> typename Direction::Required *required() const
     {
-        return reinterpret_cast<const typename Direction::Required *>(required_units);
+        return reinterpret_cast<typename Direction::Required *>(required_units);
     }
 
     // The first unit of a conversion that is not the one required; `units` when all are.
@@ -260,7 +268,9 @@ public:
                     refused(reply, ERROR_INSUFFICIENT_BUFFER));
         }
         if (capacity != 0 && capacity < count) {
-            return refused(reply, ERROR_INSUFFICIENT_BUFFER);
+            return refused(reply, ERROR_INSUFFICIENT_BUFFER) &&
+                   (!Direction::WHOLE_CHARACTERS_WHEN_SHORT ||
+                    whole_characters_written(answer, capacity));
         }
         return reply.result == static_cast<int>(count) &&
                (capacity == 0 || first_wrong_unit(answer.output, count) == count);
@@ -283,6 +293,19 @@ private:
                           const typename Seam<Direction>::Written *to)
     {
         return std::all_of(from, to, [](auto unit) { return unit == Seam<Direction>::UNWRITTEN; });
+    }
+
+    // What a conversion refused for lack of room wrote: the bytes Unicode
+    // requires, up to the end of a character, and nothing after them.
+    template <class Direction>
+    bool whole_characters_written(const AnswerOf<Direction> &answer, std::size_t capacity) const
+    {
+        const auto *const output = answer.output.units;
+        const std::size_t written = static_cast<std::size_t>(
+            std::find(output, output + capacity, Seam<Direction>::UNWRITTEN) - output);
+        return first_wrong_unit(answer.output, written) == written &&
+               unwritten<Direction>(output + written, output + capacity) &&
+               Direction::begins_character(required<Direction>()[written]);
     }
 
     template <class Direction> static bool guards_untouched(const AnswerOf<Direction> &answer)

@@ -57,6 +57,11 @@ struct Case {
 
 inline constexpr std::optional<std::u16string_view> ILL_FORMED;
 
+constexpr bool well_formed(const Case &c)
+{
+    return c.units.has_value();
+}
+
 // The case's bytes, its own after `before`'s.
 constexpr std::size_t size_of(const Case &c)
 {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "conformance_lines.h"
 #include "conformance_sink.h"
 #include "platform.h"
 
@@ -35,7 +36,14 @@ inline void put_help(Sink &out)
 {
     out.put(USAGE);
     out.put("Asks the platform's strict UTF-8 conversion about named cases and families of\n"
-            "inputs made from the Unicode Standard's definition, and reports each as TAP.\n"
+            "inputs made from the Unicode Standard's definition, and reports each as TAP:\n"
+            "lines 1 to ");
+    put_decimal(out, DECODING_LINES);
+    out.put(" decode UTF-8 (MultiByteToWideChar), lines ");
+    put_decimal(out, DECODING_LINES + 1);
+    out.put(" to ");
+    put_decimal(out, LINES);
+    out.put("\nencode UTF-16 (WideCharToMultiByte).\n"
             "  --seed N   ask another sample of random texts (N decimal, at most\n"
             "             18446744073709551615; default 1)\n"
             "  --help     show this and exit\n"
@@ -46,8 +54,9 @@ inline void put_help(Sink &out)
             "     it (Bail out!)\n"
             "  2  a command line it does not take\n"
             "  3  the survey could not run whole (no call answered at all, calls not made\n"
-            "     for want of a thread, memory that could not be had), or its report could\n"
-            "     not be written whole; a line on standard error says which\n");
+            "     for want of a thread, memory that could not be had, strict encoding\n"
+            "     refused for its flag), or its report could not be written whole; a line\n"
+            "     on standard error says which\n");
     out.put(READ_MORE);
 }
 

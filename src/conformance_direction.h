@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "well_formed_utf16.h"
 #include "well_formed_utf8.h"
@@ -19,6 +20,9 @@ struct Decoding {
     using Required = char16_t;
     using Reading = utf8::Reading;
     static constexpr std::uint32_t STRICT_FLAGS = 0x08; // MB_ERR_INVALID_CHARS
+    // What a report calls one of what a call is given, and one of what it writes.
+    static constexpr std::string_view GIVEN_NAME = "byte";
+    static constexpr std::string_view WRITTEN_NAME = "unit";
     // The most units any conversion of one byte can write.
     static constexpr std::size_t MOST_PER_GIVEN = 1;
     static constexpr Given LETTER = 'A';
@@ -35,6 +39,10 @@ struct Decoding {
         return utf8::read(given, size, required);
     }
     static constexpr std::size_t count(const Reading &reading) { return reading.units; }
+    // Whether a conversion refused for lack of room may leave only whole
+    // characters within its capacity; decoding leaves that to the platform.
+    static constexpr bool WHOLE_CHARACTERS_WHEN_SHORT = false;
+    static constexpr bool begins_character(Required) { return true; }
 };
 
 struct Encoding {
@@ -42,6 +50,8 @@ struct Encoding {
     using Required = unsigned char;
     using Reading = utf16::Reading;
     static constexpr std::uint32_t STRICT_FLAGS = 0x80; // WC_ERR_INVALID_CHARS
+    static constexpr std::string_view GIVEN_NAME = "unit";
+    static constexpr std::string_view WRITTEN_NAME = "byte";
     // The most bytes any conversion of one unit can write (U+FFFD, or a
     // surrogate's three-byte form).
     static constexpr std::size_t MOST_PER_GIVEN = 3;
@@ -55,6 +65,9 @@ struct Encoding {
         return utf16::read(given, size, required);
     }
     static constexpr std::size_t count(const Reading &reading) { return reading.bytes; }
+    // Too little room: what is written is the bytes of whole characters.
+    static constexpr bool WHOLE_CHARACTERS_WHEN_SHORT = true;
+    static constexpr bool begins_character(Required byte) { return (byte & 0xC0U) != 0x80U; }
 };
 
 } // namespace conformance

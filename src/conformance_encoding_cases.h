@@ -17,6 +17,9 @@
 #include <optional>
 #include <string_view>
 
+#include "conformance_cases.h"
+#include "conformance_plan.h"
+
 namespace conformance {
 
 using namespace std::string_view_literals;
@@ -37,6 +40,11 @@ struct EncodingCase {
 
 inline constexpr std::optional<std::string_view> NOT_WELL_FORMED;
 
+constexpr bool well_formed(const EncodingCase &c)
+{
+    return c.bytes.has_value();
+}
+
 // How many units the platform reads of a case: with length -1, up to and
 // including the first zero, which may be the literal's own after its units.
 constexpr std::size_t units_read(const EncodingCase &c)
@@ -45,14 +53,51 @@ constexpr std::size_t units_read(const EncodingCase &c)
                           : static_cast<std::size_t>(c.length);
 }
 
+// The buffer a case is converted into: exactly the bytes Unicode requires, or
+// where the units are ill-formed, three bytes a unit, the most any conversion
+// of them can write; or the case's own, too small.
+constexpr std::size_t capacity_for(const EncodingCase &c, std::size_t required_bytes)
+{
+    if (c.capacity != 0) {
+        return static_cast<std::size_t>(c.capacity);
+    }
+    return c.bytes ? required_bytes : Encoding::MOST_PER_GIVEN * units_read(c);
+}
+
+// Makes the case's units (and the literal's zero after them) and the bytes
+// Unicode requires; returns the count of those.
+constexpr std::size_t make(const EncodingCase &c, char16_t *units, unsigned char *bytes)
+{
+    std::size_t made = 0;
+    for (const char16_t unit : c.units) {
+        units[made++] = unit;
+    }
+    units[made] = 0;
+    std::size_t bytes_made = 0;
+    for (const char byte : c.bytes.value_or("")) {
+        bytes[bytes_made++] = static_cast<unsigned char>(byte);
+    }
+    return bytes_made;
+}
+
+// How a case made at `at` is asked: measured, then converted into capacity_for() bytes.
+constexpr CallOf<Encoding> call_for(const EncodingCase &c, const char16_t *at,
+                                    std::size_t required_bytes)
+{
+    CallOf<Encoding> call;
+    call.input = {at, units_read(c), c.length == -1};
+    call.rooms[1] = Room::given;
+    call.room_count = 2;
+    call.given = capacity_for(c, required_bytes);
+    return call;
+}
+
 inline constexpr std::string_view WELL_FORMED_UTF16 = "well-formed UTF-16";
 inline constexpr std::string_view LONE_HIGH = "lone high surrogate";
 inline constexpr std::string_view LONE_LOW = "lone low surrogate";
 inline constexpr std::string_view REVERSED_PAIR = "reversed pair";
 inline constexpr std::string_view HIGH_BEFORE_HIGH = "high surrogate before a high surrogate";
 inline constexpr std::string_view PARTNER_PAST_LENGTH = "partner past the length";
-inline constexpr std::string_view ENCODING_TERMINATOR = "terminator";
-inline constexpr std::string_view ENCODING_BUFFER_TOO_SMALL = "buffer too small";
 
 // clang-format off
 inline constexpr EncodingCase ENCODING_CASES[] = {
@@ -96,15 +141,15 @@ inline constexpr EncodingCase ENCODING_CASES[] = {
     {PARTNER_PAST_LENGTH, u"AB\xDC00"sv,       2, "AB"sv},
 
     // Length -1 counts the terminator as a byte, and nothing after it is read.
-    {ENCODING_TERMINATOR, u""sv,               -1, "\x00"sv},
-    {ENCODING_TERMINATOR, u"A\u3042"sv,        -1, "A\xE3\x81\x82\x00"sv},
-    {ENCODING_TERMINATOR, u"A\0\xD800"sv,      -1, "A\x00"sv},
-    {ENCODING_TERMINATOR, u"A\0B"sv,           3,  "A\x00" "B"sv},
+    {TERMINATOR, u""sv,               -1, "\x00"sv},
+    {TERMINATOR, u"A\u3042"sv,        -1, "A\xE3\x81\x82\x00"sv},
+    {TERMINATOR, u"A\0\xD800"sv,      -1, "A\x00"sv},
+    {TERMINATOR, u"A\0B"sv,           3,  "A\x00" "B"sv},
 
     // Less room than the bytes need: by one byte, and by half a character.
-    {ENCODING_BUFFER_TOO_SMALL, u"\u3042\u3044"sv,  2, "\xE3\x81\x82\xE3\x81\x84"sv, 5},
-    {ENCODING_BUFFER_TOO_SMALL, u"A\U00010000"sv,   3, "A\xF0\x90\x80\x80"sv,        3},
-    {ENCODING_BUFFER_TOO_SMALL, u"AB"sv,            -1, "AB\x00"sv,                  2},
+    {BUFFER_TOO_SMALL, u"\u3042\u3044"sv,  2, "\xE3\x81\x82\xE3\x81\x84"sv, 5},
+    {BUFFER_TOO_SMALL, u"A\U00010000"sv,   3, "A\xF0\x90\x80\x80"sv,        3},
+    {BUFFER_TOO_SMALL, u"AB"sv,            -1, "AB\x00"sv,                  2},
 };
 // clang-format on
 

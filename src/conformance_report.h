@@ -8,32 +8,49 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "conformance_asking.h"
 #include "conformance_cases.h"
+#include "conformance_encoding_cases.h"
 #include "conformance_families.h"
+#include "conformance_lines.h"
 #include "conformance_sink.h"
 #include "platform.h"
 #include "well_formed_utf8.h"
 
 namespace conformance {
 
-// A unit not written shows as ----.
-template <class Unit> void put_unit_values(Sink &out, const Unit *units, std::size_t count)
+// Units in hex, as wide as their type: a unit of what the platform writes
+// that is not written shows as ---- (or --).
+template <class Direction, class Unit>
+void put_unit_values(Sink &out, const Unit *units, std::size_t count)
 {
+    constexpr int width = 2 * sizeof(Unit);
     put_run(out, units, count, [&out](Unit unit) {
-        if (unit == UNWRITTEN) {
-            out.put("----");
-        } else {
-            put_hex(out, unit, 4);
+        if constexpr (std::is_same_v<Unit, typename Seam<Direction>::Written>) {
+            if (unit == Seam<Direction>::UNWRITTEN) {
+                out.put(std::string_view("----").substr(0, width));
+                return;
+            }
         }
+        put_hex(out, static_cast<std::make_unsigned_t<Unit>>(unit), width);
     });
 }
 
-inline void put_units(Sink &out, std::size_t count)
+// A count of what a call writes (units; bytes, encoding).
+template <class Direction = Decoding> void put_units(Sink &out, std::size_t count)
 {
     put_decimal(out, count);
-    out.put(count == 1 ? " unit" : " units");
+    out.put(" ");
+    out.put(Direction::WRITTEN_NAME);
+    out.put(count == 1 ? "" : "s");
+}
+
+// What a call is given, in hex, each as wide as it is.
+template <class Given> void put_given(Sink &out, const Given *given, std::size_t count)
+{
+    put_run(out, given, count, [&out](Given unit) { put_hex(out, unit, 2 * sizeof(Given)); });
 }
 
 inline void put_error(Sink &out, std::uint32_t error)
@@ -47,10 +64,10 @@ inline void put_error(Sink &out, std::uint32_t error)
 }
 
 // The units, a refusal and its reason, or for any other error, no answer at all.
-inline void put_reply(Sink &out, const Reply &reply)
+template <class Direction = Decoding> void put_reply(Sink &out, const Reply &reply)
 {
     if (reply.result != 0) {
-        put_units(out, static_cast<std::size_t>(reply.result));
+        put_units<Direction>(out, static_cast<std::size_t>(reply.result));
         return;
     }
     if (reply.error == ERROR_NO_UNICODE_TRANSLATION) {
@@ -71,58 +88,77 @@ struct Written {
     std::size_t first_wrong;
 };
 
-inline Written written_by(const Run &run, const Answer &answer, const utf8::Reading &required)
+template <class Direction>
+Written written_by(const Run &run, const AnswerOf<Direction> &answer,
+                   const typename Direction::Reading &required)
 {
     const std::size_t count = std::min(
         {static_cast<std::size_t>(answer.reply.result), answer.capacity, answer.output.room});
-    return {count, required.well_formed
-                       ? run.first_wrong_unit(answer.output, std::min(count, required.units))
-                       : count};
+    return {count,
+            required.well_formed
+                ? run.first_wrong_unit(answer.output, std::min(count, Direction::count(required)))
+                : count};
 }
 
-// Units written where nothing may be: up to the last one written.
-inline void put_stray(Sink &out, std::string_view where, const Utf16Unit *from, std::size_t count)
+// Units written where nothing may be, after what put_where says: up to the
+// last one written.
+template <class Direction, class PutWhere>
+void put_stray(Sink &out, PutWhere put_where, const typename Seam<Direction>::Written *from,
+               std::size_t count)
 {
-    while (count > 0 && from[count - 1] == UNWRITTEN) {
+    while (count > 0 && from[count - 1] == Seam<Direction>::UNWRITTEN) {
         --count;
     }
     if (count > 0) {
-        out.put(where);
-        put_unit_values(out, from, count);
+        put_where();
+        put_unit_values<Direction>(out, from, count);
     }
 }
 
 // What the conversion wrote: the units, or for a long text the first one wrong;
 // and anything before the output or past what it may write.
-inline void put_written(Sink &out, const Run &run, const Answer &answer,
-                        const utf8::Reading &required)
+template <class Direction>
+void put_written(Sink &out, const Run &run, const AnswerOf<Direction> &answer,
+                 const typename Direction::Reading &required)
 {
-    const Utf16Unit *const output = answer.output.units;
+    const auto *const output = answer.output.units;
     const std::size_t output_room = answer.output.room;
     const Written written = written_by(run, answer, required);
     if (written.count > LONG_RUN && written.first_wrong < written.count) {
-        out.put(", wrote unit ");
+        out.put(", wrote ");
+        out.put(Direction::WRITTEN_NAME);
+        out.put(" ");
         put_decimal(out, written.first_wrong);
         out.put(" as");
-        put_unit_values(out, output + written.first_wrong, 1);
+        put_unit_values<Direction>(out, output + written.first_wrong, 1);
     } else if (written.count > 0) {
         out.put(", wrote");
-        put_unit_values(out, output, written.count);
+        put_unit_values<Direction>(out, output, written.count);
     }
     std::size_t before = GUARD;
-    while (before > 0 && output[-static_cast<std::ptrdiff_t>(before)] == UNWRITTEN) {
+    while (before > 0 &&
+           output[-static_cast<std::ptrdiff_t>(before)] == Seam<Direction>::UNWRITTEN) {
         --before;
     }
-    put_stray(out, ", and before the output", output - before, before);
+    put_stray<Direction>(
+        out, [&out] { out.put(", and before the output"); }, output - before, before);
     const std::size_t answered = answer.reply.result > 0 ? written.count : output_room;
-    put_stray(out,
-              answered < output_room ? ", and past the units answered" : ", and past the capacity",
-              output + answered, output_room + GUARD - answered);
+    put_stray<Direction>(
+        out,
+        [&out, past_answered = answered < output_room] {
+            out.put(", and past the ");
+            out.put(past_answered ? Direction::WRITTEN_NAME : "capacity");
+            out.put(past_answered ? "s answered" : "");
+        },
+        output + answered, output_room + GUARD - answered);
 }
 
-inline void put_required(Sink &out, const Run &run, const Answer &answer,
-                         const utf8::Reading &required)
+template <class Direction>
+void put_required(Sink &out, const Run &run, const AnswerOf<Direction> &answer,
+                  const typename Direction::Reading &required)
 {
+    const std::size_t count = Direction::count(required);
+    const auto *const required_units = run.required<Direction>();
     const std::size_t capacity = answer.capacity;
     if (length_argument(answer.call->input) == 0 || negative_capacity(capacity)) {
         out.put(negative_capacity(capacity) ? "refused for its capacity, "
@@ -135,20 +171,23 @@ inline void put_required(Sink &out, const Run &run, const Answer &answer,
         out.put("refused as ill-formed, ");
         put_error(out, ERROR_NO_UNICODE_TRANSLATION);
     } else {
-        put_units(out, required.units);
+        put_units<Direction>(out, count);
         const Written written = written_by(run, answer, required);
-        if (required.units > LONG_RUN &&
-            written.first_wrong < std::min(written.count, required.units)) {
-            out.put(", unit ");
+        if (count > LONG_RUN && written.first_wrong < std::min(written.count, count)) {
+            out.put(", ");
+            out.put(Direction::WRITTEN_NAME);
+            out.put(" ");
             put_decimal(out, written.first_wrong);
             out.put(" as");
-            put_unit_values(out, run.required_units + written.first_wrong, 1);
-        } else if (required.units <= LONG_RUN) {
-            put_unit_values(out, run.required_units, required.units);
+            put_unit_values<Direction>(out, required_units + written.first_wrong, 1);
+        } else if (count <= LONG_RUN) {
+            put_unit_values<Direction>(out, required_units, count);
         }
-        if (capacity != 0 && capacity < required.units) {
+        if (capacity != 0 && capacity < count) {
             out.put(", so refused for lack of room, ");
             put_error(out, ERROR_INSUFFICIENT_BUFFER);
+            out.put(Direction::WHOLE_CHARACTERS_WHEN_SHORT ? ", only whole characters written"
+                                                           : "");
         }
     }
     if (capacity != 0) {
@@ -184,6 +223,27 @@ inline void put_subject(Sink &out, const Case &c, const Input &input)
     }
 }
 
+// "GROUP: UNITS", the units the platform is given, then those the literal has
+// past them, which it must not read.
+inline void put_subject(Sink &out, const EncodingCase &c, const InputOf<Encoding> &input)
+{
+    const std::size_t read = units_read(c);
+    out.put(c.group);
+    out.put(":");
+    put_given(out, input.bytes, read);
+    if (c.length == -1) {
+        out.put(" (length -1)");
+    }
+    if (read < c.units.size()) {
+        out.put(", not read:");
+        put_given(out, input.bytes + read, c.units.size() - read);
+    }
+    if (c.capacity != 0) {
+        out.put(", into ");
+        put_units<Encoding>(out, static_cast<std::size_t>(c.capacity));
+    }
+}
+
 // The TAP 13 diagnostic under a named case's "not ok" line, as YAML: what the
 // platform answered, and what Unicode requires.
 // In a line's diagnostic: its calls that were not made, where any were.
@@ -196,9 +256,10 @@ inline void put_not_made(Sink &report, std::size_t not_made)
     }
 }
 
-inline void put_case_diagnostic(Sink &out, const Run &run, const utf8::Reading &required,
-                                const Answer &measured, const Answer &converted,
-                                std::size_t not_made)
+template <class Direction>
+void put_case_diagnostic(Sink &out, const Run &run, const typename Direction::Reading &required,
+                         const AnswerOf<Direction> &measured, const AnswerOf<Direction> &converted,
+                         std::size_t not_made)
 {
     out.put("  ---\n");
     put_not_made(out, not_made);
@@ -206,11 +267,11 @@ inline void put_case_diagnostic(Sink &out, const Run &run, const utf8::Reading &
         out.put("  asked: in read-only memory, its end at an unreadable page\n");
     }
     out.put("  measured: ");
-    put_reply(out, measured.reply);
+    put_reply<Direction>(out, measured.reply);
     out.put("\n  capacity: ");
-    put_units(out, converted.capacity);
+    put_units<Direction>(out, converted.capacity);
     out.put("\n  converted: ");
-    put_reply(out, converted.reply);
+    put_reply<Direction>(out, converted.reply);
     put_written(out, run, converted, required);
     out.put("\n  required: ");
     put_required(out, run, converted, required);
@@ -240,7 +301,7 @@ inline void put_family(Sink &out, const Family &family, unsigned long long seed)
 
 // How the line that ends the survey at a fault beside an unreadable page
 // begins; what follows names the input.
-inline void put_bail_out(Sink &out, const Call &call)
+template <class Direction> void put_bail_out(Sink &out, const CallOf<Direction> &call)
 {
     out.put(call.read_only ? "Bail out! The platform read past an input, into a page that cannot "
                              "be read, or wrote into the input, which lies in read-only memory: "
@@ -250,7 +311,8 @@ inline void put_bail_out(Sink &out, const Call &call)
 
 // How a judged call was asked: its room, where its output lay, what came just
 // before it and on which thread.
-inline void put_asked(Sink &out, const Call &call, std::size_t capacity, bool with_output)
+template <class Direction>
+void put_asked(Sink &out, const CallOf<Direction> &call, std::size_t capacity, bool with_output)
 {
     if (capacity == 0) {
         out.put(with_output ? "to measure, given an output" : "to measure");
@@ -259,7 +321,7 @@ inline void put_asked(Sink &out, const Call &call, std::size_t capacity, bool wi
                                                : "with capacity INT_MIN, given an output");
     } else {
         out.put("to convert into ");
-        put_units(out, capacity);
+        put_units<Direction>(out, capacity);
     }
     if (with_output && call.output_offset != 0) {
         out.put(" at unit ");
@@ -289,13 +351,19 @@ inline void put_plan(Sink &report, std::size_t lines, unsigned long long seed)
     report.put(platform.name);
     report.put(", decoding: ");
     report.put(platform.decoding);
+    report.put(", encoding: ");
+    report.put(platform.encoding);
     report.put("\n# seed: ");
     put_decimal(report, seed);
     report.put("\n");
 }
 
+// Said where strict encoding was refused for its flags alone.
+inline constexpr std::string_view STRICT_ENCODING_UNKNOWN =
+    "strict encoding cannot be asked here: WideCharToMultiByte knows no WC_ERR_INVALID_CHARS";
+
 // What a person reading a CI log wants first: how many lines are not ok, and
-// whether the platform answered at all.
+// whether the platform answered at all, in both directions.
 inline void put_summary(Sink &report, const Tally &tally, std::size_t not_ok, std::size_t lines)
 {
     report.put("# ");
@@ -310,6 +378,11 @@ inline void put_summary(Sink &report, const Tally &tally, std::size_t not_ok, st
     if (!tally.answered_any) {
         report.put("; no call was answered: the platform could not be asked, ");
         put_error(report, tally.first_unanswered);
+    } else if (tally.strict_encoding_unknown) {
+        report.put("; ");
+        report.put(STRICT_ENCODING_UNKNOWN);
+        report.put(", ");
+        put_error(report, ERROR_INVALID_FLAGS);
     }
     if (tally.without_threads != 0) {
         report.put("; ");

@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 
-// What answers MultiByteToWideChar: the system or C library, with its version
-// where it tells one, and how the answer is made.
+// What answers MultiByteToWideChar and WideCharToMultiByte: the system or C
+// library, with its version where it tells one, and how each answer is made.
 struct PlatformDescription {
     char name[64];
     const char *decoding;
+    const char *encoding;
 };
 
 // What holds a thread, a handle or memory of its own: never copied.
@@ -56,7 +57,8 @@ using ArgumentUnit = wchar_t;
 // Windows the programs run on; Wine tells the version its prefix plays).
 inline PlatformDescription describe_platform()
 {
-    PlatformDescription description = {"Windows ", "KERNEL32's MultiByteToWideChar"};
+    PlatformDescription description = {"Windows ", "KERNEL32's MultiByteToWideChar",
+                                       "KERNEL32's WideCharToMultiByte"};
     const DWORD version = GetVersion();
     const unsigned numbers[] = {LOBYTE(LOWORD(version)), HIBYTE(LOWORD(version)), HIWORD(version)};
     const char *const after[] = {".", ", build ", ""};

@@ -316,7 +316,7 @@ extern "C" void SetLastError(std::uint32_t error)
 
 PlatformDescription describe_platform()
 {
-    PlatformDescription description = {"the C library's iconv(3)", DECODED_FORM};
+    PlatformDescription description = {"the C library's iconv(3)", DECODED_FORM, UTF16_FORM};
 #if __has_include(<gnu/libc-version.h>)
     const char *const prefix = "glibc ";
     std::strcpy(description.name, prefix);

@@ -1,6 +1,7 @@
 // A fake that converts UTF-8 as MultiByteToWideChar does, by the rule that
 // FAKE_RULE names (faithful where it names none): tests/doubles/fake_rules.h
-// lists them. The conversion below is strict; it asks the rule at a few hooks
+// lists them; and tells the fake encoder (fake_encoder.cpp) whether the rule
+// refuses its calls. The conversion below is strict; it asks the rule at a few hooks
 // (Rule), and each rule sets the hooks it needs in one place (namespace rules).
 // A name that is no rule ends the process as it starts, with status 125.
 // The error codes are Windows' documented values, spelled out here on purpose.
@@ -190,6 +191,9 @@ struct Rule {
     // The call: an error every call gets, its parameters unchecked; how it
     // reads its length and capacity; what it reads; an answer to it as a whole.
     unsigned long refuses_every_call = 0;
+    // An error every call of strict encoding gets; what else the encoder does wrong.
+    unsigned long refuses_strict_encoding = 0;
+    EncoderFault encoder_fault = EncoderFault::none;
     bool (*parameters)(Request &, int length, int capacity) = checked;
     void (*reads)(Request &) = as_given;
     Answer (*answers)(const Request &) = goes_on;
@@ -381,6 +385,18 @@ constexpr Rule refuses_everything = {.refuses_every_call = NO_UNICODE_TRANSLATIO
 constexpr Rule not_answered = {.refuses_every_call = INVALID_FLAGS};
 
 constexpr Rule no_memory = {.refuses_every_call = NOT_ENOUGH_MEMORY};
+
+constexpr Rule strict_encoding_unknown = {.refuses_strict_encoding = INVALID_FLAGS};
+
+constexpr Rule encodes_surrogates = {.encoder_fault = EncoderFault::surrogate_as_three_bytes};
+
+constexpr Rule encodes_reversed_pair = {.encoder_fault = EncoderFault::reversed_pair_accepted};
+
+constexpr Rule drops_high_at_length_end = {.encoder_fault =
+                                               EncoderFault::high_at_length_end_dropped};
+
+constexpr Rule encodes_half_character_when_short = {.encoder_fault =
+                                                        EncoderFault::half_character_when_short};
 
 constexpr Rule surrogates = {.lets_surrogate = [](const Place &) { return true; }};
 
@@ -1643,6 +1659,18 @@ Conversion conversion_for(const Rule &rule)
 const Conversion conversion = conversion_for(configured);
 
 } // namespace
+
+EncoderFault fake_encoder_fault()
+{
+    return configured.encoder_fault;
+}
+
+unsigned long fake_encoding_refusal(bool strict)
+{
+    return configured.refuses_every_call != 0 ? configured.refuses_every_call
+           : strict                           ? configured.refuses_strict_encoding
+                                              : 0;
+}
 
 int fake_multi_byte_to_wide_char(unsigned long code_page, unsigned long flags, const char *input,
                                  int input_length, char16_t *output, int output_capacity)

@@ -11,6 +11,16 @@
     RULE(refuses_everything, "refuses every request as ill-formed")                                \
     RULE(not_answered, "answers every request with ERROR_INVALID_FLAGS (NT 4.0)")                  \
     RULE(no_memory, "answers every request with ERROR_NOT_ENOUGH_MEMORY")                          \
+    RULE(strict_encoding_unknown,                                                                  \
+         "knows no WC_ERR_INVALID_CHARS: refuses strict encoding with ERROR_INVALID_FLAGS, and "   \
+         "decodes as it should (Windows XP and Server 2003)")                                      \
+    /* Encoders: */                                                                                \
+    RULE(encodes_surrogates,                                                                       \
+         "encodes a surrogate not in a pair as its three-byte form (Windows XP without the flag)") \
+    RULE(encodes_reversed_pair, "encodes a low surrogate before a high one as their pair")         \
+    RULE(drops_high_at_length_end, "leaves out a high surrogate that ends the given length")       \
+    RULE(encodes_half_character_when_short,                                                        \
+         "given too little room, writes the bytes that fit, the last character cut, and refuses")  \
     RULE(surrogates, "lets encoded surrogates through (CESU-8 and the like)")                      \
     RULE(overlong, "lets overlong two- to four-byte forms through")                                \
     RULE(supplementary_as_one_unit, "writes a character past U+FFFF as one unit")                  \

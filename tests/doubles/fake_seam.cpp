@@ -110,7 +110,7 @@ extern "C" void SetLastError(std::uint32_t error)
 
 PlatformDescription describe_platform()
 {
-    return {"a test double of the platform", "tests/doubles"};
+    return {"a test double of the platform", "tests/doubles", "tests/doubles"};
 }
 
 // The fake keeps nothing a thread must give back.

@@ -13,7 +13,8 @@ set(library ${STRICT_UTF8_PROBE_C_LIBRARY})
 add_test(NAME ${library}.probe COMMAND ${process_test_driver}
     --probe=$<TARGET_FILE:strict-utf8-probe> --fake=$<TARGET_FILE:probe-with-fake-platform>
     --gtest_filter=Surroundings/*:Answers/*)
-# The survey names the C library's iconv, and the wchar_t decoding the layer takes there.
+# The survey names the C library's iconv, the wchar_t decoding the layer takes there,
+# and the UTF-16 in the host's order it encodes from.
 # Against the platform, a test a group, and against the fakes, a test a rule:
 # they run side by side.
 set(faithful_report_file ${CMAKE_CURRENT_BINARY_DIR}/faithful-report.tap)
@@ -25,7 +26,7 @@ set(survey_runs "")
 foreach(tests IN LISTS survey_tests)
     string(REGEX REPLACE "[./].*" "" group ${tests})
     add_test(NAME ${library}.conformance.${group} COMMAND ${survey}
-        "--platform=# platform: the C library's iconv(3), decoding: WCHAR_T"
+        "--platform=# platform: the C library's iconv(3), decoding: WCHAR_T, encoding: UTF-16LE"
         --gtest_filter=${tests}:-${glibc_only_tests})
     list(APPEND survey_runs ${library}.conformance.${group})
 endforeach()

@@ -17,6 +17,7 @@
 
 #include "case_names.h"
 #include "conformance_cases.h"
+#include "conformance_lines.h"
 #include "driver.h"
 #include "reach.h"
 
@@ -270,6 +271,11 @@ const Catch CATCHES[] = {
     {"converter_cached_by_flags", EVERY_PAIR},
     {"pooled_decoder_state", EVERY_PAIR},
     {"pair_low_first_late_in_line", EVERY_PAIR},
+    {"strict_encoding_unknown", "well-formed UTF-16: 0000"},
+    {"encodes_surrogates", "lone high surrogate: D800"},
+    {"encodes_reversed_pair", "reversed pair: DC00 D800"},
+    {"drops_high_at_length_end", "partner past the length: D800, not read: DC00"},
+    {"encodes_half_character_when_short", "buffer too small: 3042 3044, into 5 bytes"},
     {"pieces_1000_drop_cut_short", "across edges of pieces of 1000 bytes, 10^4 to 10^7, 3 times "
                                    "2^8 to 2^20 and 2^12 to 2^16 less 16"},
 };
@@ -345,11 +351,15 @@ TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheFaultReaches)
     const std::string not_ok =
         std::to_string(reached.size()) + " of " + std::to_string(LINE_COUNT) + " lines not ok";
     const std::string not_answered = "; no call was answered: the platform could not be asked, ";
+    const std::string encoding_unknown = "; strict encoding cannot be asked here: "
+                                         "WideCharToMultiByte knows no WC_ERR_INVALID_CHARS, ";
     EXPECT_EQ(closing_comment(outcome.output),
               "# " + (reached.empty() ? "every line ok" : not_ok) +
                   (rule == "not_answered" ? not_answered + "error 1004 ERROR_INVALID_FLAGS"
                    : rule == "no_memory"  ? not_answered + "error 8 ERROR_NOT_ENOUGH_MEMORY"
-                                          : ""));
+                   : rule == "strict_encoding_unknown"
+                       ? encoding_unknown + "error 1004 ERROR_INVALID_FLAGS"
+                       : ""));
     // A platform without memory for a call gives no verdict: the survey is not whole.
     if (rule == "no_memory") {
         EXPECT_EQ(outcome.exit_status, 3);
@@ -366,6 +376,13 @@ TEST_P(ConformanceOnFakePlatform, NotOkExactlyWhereTheFaultReaches)
         EXPECT_EQ(outcome.error, line("strict-utf8-conformance: no call was answered: the "
                                       "platform could not be asked: error 1004 "
                                       "(ERROR_INVALID_FLAGS)"));
+    } else if (rule == "strict_encoding_unknown") {
+        // Nor one that cannot be asked for strict encoding: that is half a survey.
+        EXPECT_EQ(outcome.exit_status, 3);
+        EXPECT_EQ(outcome.error, line("strict-utf8-conformance: strict encoding cannot be asked "
+                                      "here: WideCharToMultiByte knows no WC_ERR_INVALID_CHARS "
+                                      "(error 1004 ERROR_INVALID_FLAGS): the survey could not "
+                                      "run whole"));
     } else {
         EXPECT_EQ(outcome.exit_status, reached.empty() ? 0 : 1);
         EXPECT_EQ(outcome.error, "");
@@ -741,12 +758,17 @@ TEST(Conformance, HelpListsTheExitStatusesAndNamesTheManualPage)
     // On Windows, where no manual page is installed, what the zip holds.
     const char *const more = setup.emulator.empty() ? "The manual page strict-utf8-conformance(1)"
                                                     : "README.txt, beside the program";
-    for (const char *expected :
-         {"  0  every answer as Unicode requires, and the whole report written",
-          "  1  an answer not as Unicode requires, or a read past an input or a write into",
-          "     it (Bail out!)", "  2  a command line it does not take",
-          "  3  the survey could not run whole (no call answered at all, calls not made",
-          "     not be written whole; a line on standard error says which", more}) {
+    for (const std::string &expected : std::vector<std::string>{
+             "  0  every answer as Unicode requires, and the whole report written",
+             "  1  an answer not as Unicode requires, or a read past an input or a write into",
+             "     it (Bail out!)", "  2  a command line it does not take",
+             "  3  the survey could not run whole (no call answered at all, calls not made",
+             "     refused for its flag), or its report could not be written whole; a line",
+             "lines 1 to " + std::to_string(conformance::DECODING_LINES) +
+                 " decode UTF-8 (MultiByteToWideChar), lines " +
+                 std::to_string(conformance::DECODING_LINES + 1) + " to " +
+                 std::to_string(LINE_COUNT),
+             std::string("encode UTF-16 (WideCharToMultiByte)."), std::string(more)}) {
         EXPECT_NE(help.find(expected), std::string::npos) << expected << "\n" << help;
     }
 }

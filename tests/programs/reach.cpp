@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "conformance_cases.h"
+#include "conformance_lines.h"
 #include "doubles/fake_rules.h"
 
 namespace {
@@ -412,17 +413,79 @@ Reach reach_accepts_everything()
 
 Reach reach_refuses_everything()
 {
-    return {well_formed};
+    return {well_formed, nullptr,
+            [](const conformance::EncodingCase &c) { return conformance::well_formed(c); }};
 }
 
 Reach reach_not_answered()
 {
-    return {everywhere};
+    return {everywhere, nullptr, [](const conformance::EncodingCase &) { return true; }};
 }
 
 Reach reach_no_memory()
 {
-    return {everywhere};
+    return {everywhere, nullptr, [](const conformance::EncodingCase &) { return true; }};
+}
+
+Reach reach_strict_encoding_unknown()
+{
+    return {nowhere, nullptr, [](const conformance::EncodingCase &) { return true; }};
+}
+
+// The units of an encoding case the platform reads.
+std::u16string_view units_given(const conformance::EncodingCase &c)
+{
+    return std::u16string_view(c.units.data(), conformance::units_read(c));
+}
+
+bool is_high(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool is_low(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+Reach reach_encodes_surrogates()
+{
+    return {nowhere, nullptr,
+            [](const conformance::EncodingCase &c) { return !conformance::well_formed(c); }};
+}
+
+// Where a low surrogate comes right before a high one.
+Reach reach_encodes_reversed_pair()
+{
+    return {nowhere, nullptr, [](const conformance::EncodingCase &c) {
+                const std::u16string_view read = units_given(c);
+                for (std::size_t n = 0; n + 1 < read.size(); ++n) {
+                    if (is_low(read[n]) && is_high(read[n + 1])) {
+                        return true;
+                    }
+                }
+                return false;
+            }};
+}
+
+// Where a high surrogate ends the length and is all that is ill-formed.
+Reach reach_drops_high_at_length_end()
+{
+    return {nowhere, nullptr, [](const conformance::EncodingCase &c) {
+                const std::u16string_view read = units_given(c);
+                return !read.empty() && is_high(read.back()) &&
+                       utf16::read(read.data(), read.size() - 1).well_formed;
+            }};
+}
+
+// Where the room given ends inside a character.
+Reach reach_encodes_half_character_when_short()
+{
+    return {nowhere, nullptr, [](const conformance::EncodingCase &c) {
+                const auto capacity = static_cast<std::size_t>(c.capacity);
+                return c.capacity != 0 && c.bytes && capacity < c.bytes->size() &&
+                       (static_cast<unsigned char>((*c.bytes)[capacity]) & 0xC0U) == 0x80U;
+            }};
 }
 
 Reach reach_surrogates()
@@ -1733,7 +1796,7 @@ const Fault *fault_named(const std::string &name)
 
 int line_count()
 {
-    return static_cast<int>(std::size(conformance::CASES) + std::size(conformance::FAMILIES));
+    return static_cast<int>(conformance::LINES);
 }
 
 namespace {
@@ -1791,6 +1854,13 @@ Walk walked(const Fault &fault)
         if (enumerator.take_reached()) {
             walk.lines.push_back(line);
             walk.first_inputs[line] = enumerator.first_reached();
+        }
+    }
+    const Reach reach = fault.reach();
+    for (const conformance::EncodingCase &c : conformance::ENCODING_CASES) {
+        ++line;
+        if (reach.encodes != nullptr && reach.encodes(c)) {
+            walk.lines.push_back(line);
         }
     }
     return walk;

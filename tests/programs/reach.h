@@ -1,6 +1,7 @@
 // Which of the survey's lines a fault of the fake platform reaches, worked out
-// from the survey's own inputs (src/conformance_cases.h and
-// src/conformance_families.h, made here as the survey makes them) and what
+// from the survey's own inputs (src/conformance_cases.h,
+// src/conformance_families.h and src/conformance_encoding_cases.h, made here
+// as the survey makes them) and what
 // Unicode requires of each (src/well_formed_utf8.h): never from the fake's code.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "conformance_encoding_cases.h"
 #include "conformance_families.h"
 #include "well_formed_utf8.h"
 
@@ -38,6 +40,10 @@ struct Reach {
     // Where the fault reads past an input into the unreadable page beside it,
     // which ends the survey; none where it never does.
     Reaches reads_unreadable = nullptr;
+    // The named encoding cases whose answers the fault makes other than
+    // Unicode requires: none, since the fake's encoder is faithful, but for a
+    // fault of every call of the platform.
+    std::function<bool(const conformance::EncodingCase &)> encodes = nullptr;
 };
 
 struct Fault {

@@ -1,0 +1,17 @@
+// The lines of strict-utf8-conformance's report, in order: the named cases
+// and the families of decoding, then the named cases of encoding.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+
+#include "conformance_cases.h"
+#include "conformance_encoding_cases.h"
+#include "conformance_families.h"
+
+namespace conformance {
+
+inline constexpr std::size_t DECODING_LINES = std::size(CASES) + std::size(FAMILIES);
+inline constexpr std::size_t LINES = DECODING_LINES + std::size(ENCODING_CASES);
+
+} // namespace conformance
