@@ -1,7 +1,7 @@
 // The platform services the programs question: Windows' MultiByteToWideChar
-// (and, on POSIX systems, its counterpart WideCharToMultiByte, which the
-// programs do not ask yet) and the last-error code through which each says
-// why it answered 0; and, for reports, what serves them.
+// and WideCharToMultiByte (the survey asks both, the probe the first), and
+// the last-error code through which each says why it answered 0; and, for
+// reports, what serves them.
 #pragma once
 
 #include <cstddef>
