@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <iterator>
+#include <string_view> // std::size; <iterator> brings in locales, which musl lacks
 
 #include "conformance_cases.h"
 #include "conformance_encoding_cases.h"
