@@ -363,10 +363,10 @@ template <class Direction, class Judge> struct CallMade {
         // The same address and length, other units; the input's put back after.
         Given *const given = run.page_end().writable_at(step.bytes);
         auto *const kept = reinterpret_cast<Given *>(run.bytes_aside);
-        std::copy(given, given + step.size, kept);
+        std::memcpy(kept, given, step.size * sizeof(Given));
         std::fill(given, given + (step.length < 0 ? step.size - 1 : step.size), Direction::LETTER);
         run.call(step, nullptr, false);
-        std::copy(kept, kept + step.size, given);
+        std::memcpy(given, kept, step.size * sizeof(Given));
     }
 };
 

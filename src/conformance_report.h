@@ -30,7 +30,7 @@ void put_unit_values(Sink &out, const Unit *units, std::size_t count)
     put_run(out, units, count, [&out](Unit unit) {
         if constexpr (std::is_same_v<Unit, typename Seam<Direction>::Written>) {
             if (unit == Seam<Direction>::UNWRITTEN) {
-                out.put(std::string_view("----").substr(0, width));
+                out.put(std::string_view("----", width));
                 return;
             }
         }
