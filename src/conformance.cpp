@@ -128,7 +128,7 @@ private:
         const std::size_t capacity = answer.capacity;
         Sink out(notes[wrong - 1]);
         out.put("    - input:");
-        put_bytes(out, input.bytes, input.size);
+        put_given(out, input.bytes, input.size);
         if (input.to_terminator) {
             out.put(" (length -");
             put_decimal(out, 0ULL - static_cast<unsigned long long>(

@@ -20,8 +20,7 @@ struct Decoding {
     using Required = char16_t;
     using Reading = utf8::Reading;
     static constexpr std::uint32_t STRICT_FLAGS = 0x08; // MB_ERR_INVALID_CHARS
-    // What a report calls one of what a call is given, and one of what it writes.
-    static constexpr std::string_view GIVEN_NAME = "byte";
+    // What a report calls one of what a call writes.
     static constexpr std::string_view WRITTEN_NAME = "unit";
     // The most units any conversion of one byte can write.
     static constexpr std::size_t MOST_PER_GIVEN = 1;
@@ -50,7 +49,6 @@ struct Encoding {
     using Required = unsigned char;
     using Reading = utf16::Reading;
     static constexpr std::uint32_t STRICT_FLAGS = 0x80; // WC_ERR_INVALID_CHARS
-    static constexpr std::string_view GIVEN_NAME = "unit";
     static constexpr std::string_view WRITTEN_NAME = "byte";
     // The most bytes any conversion of one unit can write (U+FFFD, or a
     // surrogate's three-byte form).

@@ -47,12 +47,6 @@ template <class Direction = Decoding> void put_units(Sink &out, std::size_t coun
     out.put(count == 1 ? "" : "s");
 }
 
-// What a call is given, in hex, each as wide as it is.
-template <class Given> void put_given(Sink &out, const Given *given, std::size_t count)
-{
-    put_run(out, given, count, [&out](Given unit) { put_hex(out, unit, 2 * sizeof(Given)); });
-}
-
 inline void put_error(Sink &out, std::uint32_t error)
 {
     out.put("error ");
@@ -204,7 +198,7 @@ inline void put_subject(Sink &out, const Case &c, const Input &input)
     const std::size_t read = bytes_read(c);
     out.put(c.group);
     out.put(":");
-    put_bytes(out, input.bytes, read);
+    put_given(out, input.bytes, read);
     if (read > LONG_RUN) {
         out.put(" (");
         put_decimal(out, read);
@@ -215,7 +209,7 @@ inline void put_subject(Sink &out, const Case &c, const Input &input)
     }
     if (read < size_of(c)) {
         out.put(", not read:");
-        put_bytes(out, input.bytes + read, size_of(c) - read);
+        put_given(out, input.bytes + read, size_of(c) - read);
     }
     if (c.capacity != 0) {
         out.put(", into ");

@@ -116,9 +116,10 @@ void put_run(Sink &out, const Item *items, std::size_t count, PutItem put_item)
     }
 }
 
-inline void put_bytes(Sink &out, const unsigned char *bytes, std::size_t count)
+// What a call is given (bytes; UTF-16 units, encoding), each as wide as it is.
+template <class Given> void put_given(Sink &out, const Given *given, std::size_t count)
 {
-    put_run(out, bytes, count, [&out](unsigned char byte) { put_hex(out, byte, 2); });
+    put_run(out, given, count, [&out](Given unit) { put_hex(out, unit, 2 * sizeof(Given)); });
 }
 
 inline void put_part(Sink &out, std::string_view text)
