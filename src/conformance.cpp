@@ -17,6 +17,7 @@
 #include "conformance_cases.h"
 #include "conformance_command_line.h"
 #include "conformance_encoding_cases.h"
+#include "conformance_encoding_families.h"
 #include "conformance_families.h"
 #include "conformance_report.h"
 #include "conformance_sink.h"
@@ -79,12 +80,16 @@ void ends_any_violation()
 
 // Asks the inputs of one family, each in every way the family asks, and keeps
 // the first few that are not as Unicode requires.
-class FamilyAsker final : public Asker {
+template <class Direction> class FamilyAsker final : public AskerOf<Direction> {
 public:
     static constexpr std::size_t SHOWN = 3;
+    using Call = CallOf<Direction>;
+    using Answer = AnswerOf<Direction>;
+    using Reading = typename Direction::Reading;
 
-    FamilyAsker(Run &run, const Family &family, unsigned long long seed)
-        : AskerOf(run.page_end(), run.required_units), run_(run), family_(family), seed_(seed)
+    FamilyAsker(Run &run, const FamilyOf<Direction> &family, unsigned long long seed)
+        : AskerOf<Direction>(run.page_end(), run.required<Direction>()), run_(run), family_(family),
+          seed_(seed)
     {
     }
 
@@ -95,7 +100,7 @@ public:
 private:
     // Every input is asked the same calls in the same order, whatever the
     // answers: what one call leaves behind meets the next alike on every run.
-    void ask_calls(std::span<const Call> calls, std::size_t number, const utf8::Reading &required,
+    void ask_calls(std::span<const Call> calls, std::size_t number, const Reading &required,
                    InputVerdict &verdict) override
     {
         asked += calls[0].read_only ? 0U : 1U;
@@ -119,12 +124,12 @@ private:
         ends_any_violation();
     }
 
-    void went_wrong(const Answer &answer, std::size_t number, const utf8::Reading &required)
+    void went_wrong(const Answer &answer, std::size_t number, const Reading &required)
     {
         if (wrong++ >= SHOWN) {
             return;
         }
-        const Input &input = answer.call->input;
+        const InputOf<Direction> &input = answer.call->input;
         const std::size_t capacity = answer.capacity;
         Sink out(notes[wrong - 1]);
         out.put("    - input:");
@@ -138,15 +143,14 @@ private:
             out.put(" (");
         }
         put_decimal(out, input.size);
-        out.put(input.size == 1 ? " byte, " : " bytes, ");
-        if (family_.generate == random_texts) {
-            out.put("text ");
-            put_decimal(out, number);
+        out.put(" ");
+        out.put(Direction::GIVEN_NAME);
+        out.put(input.size == 1 ? ", " : "s, ");
+        out.put(family_.seeded ? "text " : "input ");
+        put_decimal(out, number);
+        if (family_.seeded) {
             out.put(" of seed ");
             put_decimal(out, seed_);
-        } else {
-            out.put("input ");
-            put_decimal(out, number);
         }
         out.put(", at address residue ");
         put_decimal(out, reinterpret_cast<std::uintptr_t>(input.bytes) % 64);
@@ -155,16 +159,19 @@ private:
         out.put(")\n      asked: ");
         put_asked(out, *answer.call, capacity, answer.output.units != nullptr);
         out.put("\n      answered: ");
-        put_reply(out, answer.reply);
+        put_reply<Direction>(out, answer.reply);
         if (answer.output.units != nullptr) {
             put_written(out, run_, answer, required);
         }
         out.put("\n      required: ");
         put_required(out, run_, answer, required);
         if (!required.well_formed) {
-            out.put(required.ill_formed_at == input.size ? " (cut short by the end)"
-                                                         : " (ill-formed from byte ");
-            if (required.ill_formed_at < input.size) {
+            if (required.ill_formed_at == input.size) {
+                out.put(" (cut short by the end)");
+            } else {
+                out.put(" (ill-formed from ");
+                out.put(Direction::GIVEN_NAME);
+                out.put(" ");
                 put_decimal(out, required.ill_formed_at);
                 out.put(")");
             }
@@ -173,7 +180,7 @@ private:
     }
 
     Run &run_;
-    const Family &family_;
+    const FamilyOf<Direction> &family_;
     unsigned long long seed_;
     // The line that ends the survey where the platform reads past the input
     // beside the unreadable page.
@@ -226,10 +233,11 @@ bool ask_case(Sink &report, Run &run, const NamedCase &c, const Arena &arena, st
 }
 
 // A family's line, and its diagnostic where it is not ok; whether it is.
-bool ask_family(Sink &report, Run &run, const Family &family, const Arena &arena,
+template <class Direction>
+bool ask_family(Sink &report, Run &run, const FamilyOf<Direction> &family, const Arena &arena,
                 unsigned long long seed, std::size_t number)
 {
-    FamilyAsker survey(run, family, seed);
+    FamilyAsker<Direction> survey(run, family, seed);
     const std::size_t made_before = run.tally.without_threads;
     family.generate(family, arena, seed, survey);
     const std::size_t not_made = run.tally.without_threads - made_before;
@@ -249,7 +257,7 @@ bool ask_family(Sink &report, Run &run, const Family &family, const Arena &arena
         if (survey.wrong != 0) {
             report.put("  first:\n");
         }
-        for (std::size_t n = 0; n < std::min(survey.wrong, FamilyAsker::SHOWN); ++n) {
+        for (std::size_t n = 0; n < std::min(survey.wrong, FamilyAsker<Direction>::SHOWN); ++n) {
             report.put({survey.notes[n].text, survey.notes[n].size});
         }
         report.put("  ...\n");
@@ -358,6 +366,12 @@ int PROGRAM_MAIN(int argc, ArgumentUnit **argv)
     }
     for (const EncodingCase &c : ENCODING_CASES) {
         not_ok += ask_case<Encoding>(report, run, c, arena, ++number) ? 0U : 1U;
+    }
+    for (const EncodingFamily &family : ENCODING_FAMILIES) {
+        if (!report.flush()) {
+            break;
+        }
+        not_ok += ask_family(report, run, family, arena, seed, ++number) ? 0U : 1U;
     }
     put_summary(report, run.tally, not_ok, LINES);
     set_readable(arena.unreadable_page(), PAGE, true);

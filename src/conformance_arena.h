@@ -2,10 +2,12 @@
 // which it makes unreadable while it asks, and room for the covering array.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "conformance_dimensions.h"
+#include "conformance_encoding_dimensions.h"
 #include "conformance_plan.h"
 #include "covering_array.h"
 
@@ -19,8 +21,11 @@ inline constexpr unsigned long long DEFAULT_SEED = 1;
 inline constexpr std::size_t PAGE_END_SIZE = ARENA_SIZE;
 
 using CoveringRow = covering::Row<DIMENSION_COUNT>;
-inline constexpr std::size_t MOST_COVERING_ROWS = covering::most_rows(VALUES);
-inline constexpr std::size_t MOST_PAIR_BITS = covering::most_pair_bits(VALUES);
+// Room for either direction's covering array.
+inline constexpr std::size_t MOST_COVERING_ROWS =
+    std::max(covering::most_rows(VALUES), covering::most_rows(ENCODING_VALUES));
+inline constexpr std::size_t MOST_PAIR_BITS =
+    std::max(covering::most_pair_bits(VALUES), covering::most_pair_bits(ENCODING_VALUES));
 
 // Where inputs are made: the first page boundary in ARENA_STORAGE bytes that
 // whoever asks provides, so that addresses fall alike wherever the storage

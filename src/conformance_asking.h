@@ -189,7 +189,7 @@ public:
         tally.strict_encoding_unknown =
             tally.strict_encoding_unknown ||
             (std::is_same_v<Direction, Encoding> && step.flags == Direction::STRICT_FLAGS &&
-             refused(reply, ERROR_INVALID_FLAGS));
+             step.code_page == UTF_8 && refused(reply, ERROR_INVALID_FLAGS));
         if (result != 0 || reply.error == ERROR_NO_UNICODE_TRANSLATION ||
             reply.error == ERROR_INSUFFICIENT_BUFFER) {
             tally.answered_any = true;
@@ -282,7 +282,7 @@ public:
     // Where a call of Before::other_bytes_measured keeps the input's bytes
     // while letters take their place (written through the page end's writable
     // view where the input lies in its read-only one).
-    unsigned char bytes_aside[MOST_MEASURED_AS_LETTERS];
+    char16_t bytes_aside[MOST_MEASURED_AS_LETTERS];
     // Where the conversions before a judged call write, with room past them
     // for what a faulty platform writes past their capacity.
     Utf16Unit units_aside[LENIENT_ROOM + ROOMY + GUARD];

@@ -216,13 +216,14 @@ inline constexpr Bytes content_of(std::size_t value)
 
 // Context: nothing; one character of each length before, or after; the content
 // 2, 3 or 4 times in a run; a byte-order mark first.
-struct Context {
+template <class Sequence> struct ContextOf {
     std::string_view name;
-    Bytes before;
-    Bytes after;
+    Sequence before;
+    Sequence after;
     std::size_t run = 1;
     bool byte_order_mark = false;
 };
+using Context = ContextOf<Bytes>;
 
 inline constexpr Context CONTEXTS[] = {
     {"none", {}, {}},
@@ -367,19 +368,37 @@ inline constexpr std::size_t VALUES[DIMENSION_COUNT] = {
     std::size(LENGTH_FORMS), std::size(ROOMS),    OUTPUT_OFFSETS,  std::size(HISTORIES),
 };
 
+// The tables of one direction's calls, as the covering array and the calls
+// its rows describe take them: decoding's, here.
+struct DecodingDimensions {
+    using Direction = Decoding;
+    static constexpr const std::size_t (&VALUES)[DIMENSION_COUNT] = conformance::VALUES;
+    static constexpr Bytes content_of(std::size_t value) { return conformance::content_of(value); }
+    static constexpr const auto &CONTEXTS = conformance::CONTEXTS;
+    static constexpr const auto &LENGTH_FORMS = conformance::LENGTH_FORMS;
+    static constexpr const auto &ROOMS = conformance::ROOMS;
+    static constexpr const auto &HISTORIES = conformance::HISTORIES;
+    static constexpr Bytes BYTE_ORDER_MARK = {0xEF, 0xBB, 0xBF};
+    // The address values past the residues, which are given units apart.
+    static constexpr std::size_t ENDS_BEFORE_UNREADABLE = conformance::ENDS_BEFORE_UNREADABLE;
+    static constexpr std::size_t STARTS_AFTER_UNREADABLE = conformance::STARTS_AFTER_UNREADABLE;
+};
+
 // Pairs no call can have: nothing lies readable past a text that ends before an
 // unreadable page, and a measure has no output to place.
+template <class Dimensions = DecodingDimensions>
 constexpr bool can_pair(std::size_t dimension, std::size_t value, std::size_t other,
                         std::size_t other_value)
 {
     if (dimension > other) {
-        return can_pair(other, other_value, dimension, value);
+        return can_pair<Dimensions>(other, other_value, dimension, value);
     }
     if (dimension == ADDRESS && other == LENGTH_FORM) {
-        return value != ENDS_BEFORE_UNREADABLE || LENGTH_FORMS[other_value].byte_after < 0;
+        return value != Dimensions::ENDS_BEFORE_UNREADABLE ||
+               Dimensions::LENGTH_FORMS[other_value].byte_after < 0;
     }
     if (dimension == ROOM && other == OUTPUT_OFFSET) {
-        return ROOMS[value].room != Room::measure || other_value == 0;
+        return Dimensions::ROOMS[value].room != Room::measure || other_value == 0;
     }
     return true;
 }

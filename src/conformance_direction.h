@@ -20,7 +20,8 @@ struct Decoding {
     using Required = char16_t;
     using Reading = utf8::Reading;
     static constexpr std::uint32_t STRICT_FLAGS = 0x08; // MB_ERR_INVALID_CHARS
-    // What a report calls one of what a call writes.
+    // What a report calls one of what a call is given, and one of what it writes.
+    static constexpr std::string_view GIVEN_NAME = "byte";
     static constexpr std::string_view WRITTEN_NAME = "unit";
     // The most units any conversion of one byte can write.
     static constexpr std::size_t MOST_PER_GIVEN = 1;
@@ -38,6 +39,10 @@ struct Decoding {
         return utf8::read(given, size, required);
     }
     static constexpr std::size_t count(const Reading &reading) { return reading.units; }
+    static constexpr std::size_t encode(char32_t code_point, Given *given)
+    {
+        return utf8::encode(code_point, given);
+    }
     // Whether a conversion refused for lack of room may leave only whole
     // characters within its capacity; decoding leaves that to the platform.
     static constexpr bool WHOLE_CHARACTERS_WHEN_SHORT = false;
@@ -49,6 +54,7 @@ struct Encoding {
     using Required = unsigned char;
     using Reading = utf16::Reading;
     static constexpr std::uint32_t STRICT_FLAGS = 0x80; // WC_ERR_INVALID_CHARS
+    static constexpr std::string_view GIVEN_NAME = "unit";
     static constexpr std::string_view WRITTEN_NAME = "byte";
     // The most bytes any conversion of one unit can write (U+FFFD, or a
     // surrogate's three-byte form).
@@ -63,6 +69,10 @@ struct Encoding {
         return utf16::read(given, size, required);
     }
     static constexpr std::size_t count(const Reading &reading) { return reading.bytes; }
+    static constexpr std::size_t encode(char32_t code_point, Given *given)
+    {
+        return utf16::encode(code_point, given);
+    }
     // Too little room: what is written is the bytes of whole characters.
     static constexpr bool WHOLE_CHARACTERS_WHEN_SHORT = true;
     static constexpr bool begins_character(Required byte) { return (byte & 0xC0U) != 0x80U; }

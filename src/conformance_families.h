@@ -76,22 +76,30 @@ inline constexpr std::size_t LETTERS_BEFORE = 61;
 inline constexpr std::size_t BESIDE_LETTERS_AT = 16 * PAGE + 1;
 inline constexpr LengthForm TO_THE_ZERO = {"-1", true, -1, -1};
 
-inline void ask_beside_letters(Asker &asker, const Arena &arena, const Input &input,
-                               std::size_t number)
+// Units of UTF-16 lie at even addresses: theirs is one byte further.
+template <class Direction>
+void ask_beside_letters(AskerOf<Direction> &asker, const Arena &arena,
+                        const InputOf<Direction> &input, std::size_t number)
 {
+    using Given = typename Direction::Given;
     asker.ask_plainly(input, number);
-    const std::string_view bytes(reinterpret_cast<const char *>(input.bytes), input.size);
-    asker.ask_plainly(
-        Text(arena.at(BESIDE_LETTERS_AT)).letters(LETTERS_BEFORE).bytes(bytes).input(TO_THE_ZERO),
-        number);
+    TextOf<Direction> text(arena.at(BESIDE_LETTERS_AT + sizeof(Given) - 1));
+    text.letters(LETTERS_BEFORE);
+    for (std::size_t n = 0; n < input.size; ++n) {
+        text.byte(input.bytes[n]);
+    }
+    asker.ask_plainly(text.input(TO_THE_ZERO), number);
 }
 
-struct Family {
+template <class Direction> struct FamilyOf {
     std::string_view name;
     std::size_t row; // for the byte families, the row of Table 3-7; else utf8::NO_ROW
-    void (*generate)(const Family &family, const Arena &arena, unsigned long long seed,
-                     Asker &asker);
+    void (*generate)(const FamilyOf &family, const Arena &arena, unsigned long long seed,
+                     AskerOf<Direction> &asker);
+    // Its inputs are drawn from the seed, which its line names.
+    bool seeded = false;
 };
+using Family = FamilyOf<Decoding>;
 
 // Every byte 00..FF in each position of one row's sequences, the earlier bytes
 // valid (the first or last of their range, by turns), the input ended there
@@ -331,37 +339,43 @@ inline void random_texts(const Family &, const Arena &arena, unsigned long long 
 
 // The call a row of the covering array describes, its input made in the arena:
 // [a byte-order mark] letters (the offset), a character before, the content
-// (run times), a character after, letters (the tail), [the zero]; and a byte
+// (run times), a character after, letters (the tail), [the zero]; and a unit
 // past what the platform may read, where the length form puts one.
-inline Call call_of(const CoveringRow &row, const Arena &arena, std::size_t letters_before = 0)
+template <class Dimensions = DecodingDimensions>
+CallOf<typename Dimensions::Direction> call_of(const CoveringRow &row, const Arena &arena,
+                                               std::size_t letters_before = 0)
 {
-    const Bytes content = content_of(row.values[CONTENT]);
-    const Context &context = CONTEXTS[row.values[CONTEXT]];
+    using Direction = typename Dimensions::Direction;
+    constexpr std::size_t unit = sizeof(typename Direction::Given);
+    const auto content = Dimensions::content_of(row.values[CONTENT]);
+    const auto &context = Dimensions::CONTEXTS[row.values[CONTEXT]];
     const Position position = position_of(row.values[POSITION]);
-    const LengthForm &form = LENGTH_FORMS[row.values[LENGTH_FORM]];
+    const LengthForm &form = Dimensions::LENGTH_FORMS[row.values[LENGTH_FORM]];
     const std::size_t address = row.values[ADDRESS];
-    const std::size_t size = (context.byte_order_mark ? 3 : 0) + letters_before + position.offset +
-                             context.before.size + context.run * content.size + context.after.size +
-                             position.tail + (form.to_terminator ? 1 : 0);
-    unsigned char *const start =
-        address < RESIDUES ? arena.at(PAGE + address)
-        : address == ENDS_BEFORE_UNREADABLE
-            ? arena.unreadable_page() - size
-            : arena.unreadable_page() + PAGE + (address - STARTS_AFTER_UNREADABLE);
-    Text text(start);
+    const auto &mark = Dimensions::BYTE_ORDER_MARK;
+    const std::size_t size = (context.byte_order_mark ? mark.size : 0) + letters_before +
+                             position.offset + context.before.size + context.run * content.size +
+                             context.after.size + position.tail + (form.to_terminator ? 1 : 0);
+    unsigned char *const start = address < Dimensions::ENDS_BEFORE_UNREADABLE
+                                     ? arena.at(PAGE + address * unit)
+                                 : address == Dimensions::ENDS_BEFORE_UNREADABLE
+                                     ? arena.unreadable_page() - size * unit
+                                     : arena.unreadable_page() + PAGE +
+                                           (address - Dimensions::STARTS_AFTER_UNREADABLE) * unit;
+    TextOf<Direction> text(start);
     if (context.byte_order_mark) {
-        text.bytes("\xEF\xBB\xBF");
+        text.given(mark.items, mark.size);
     }
-    text.letters(letters_before + position.offset).bytes(context.before.view());
+    text.letters(letters_before + position.offset).given(context.before.items, context.before.size);
     for (std::size_t n = 0; n < context.run; ++n) {
-        text.bytes(content.view());
+        text.given(content.items, content.size);
     }
-    text.bytes(context.after.view()).letters(position.tail);
-    Call call;
+    text.given(context.after.items, context.after.size).letters(position.tail);
+    CallOf<Direction> call;
     call.input = text.input(form);
     // On a fresh thread the first call converts, where the row converts at all.
-    const Room room = ROOMS[row.values[ROOM]].room;
-    const History &history = HISTORIES[row.values[HISTORY]];
+    const Room room = Dimensions::ROOMS[row.values[ROOM]].room;
+    const History &history = Dimensions::HISTORIES[row.values[HISTORY]];
     const bool converts_first = history.thread == Thread::fresh && room != Room::measure;
     call.rooms[0] = converts_first ? room : Room::measure;
     call.rooms[1] = converts_first ? Room::measure : room;
@@ -370,32 +384,36 @@ inline Call call_of(const CoveringRow &row, const Arena &arena, std::size_t lett
     call.before = history.before;
     call.thread = history.thread;
     call.dimensions = row.values;
-    call.starts_after_unreadable = address >= STARTS_AFTER_UNREADABLE;
+    call.starts_after_unreadable = address >= Dimensions::STARTS_AFTER_UNREADABLE;
     call.ends_before_unreadable =
-        address == ENDS_BEFORE_UNREADABLE && start + call.input.size == arena.unreadable_page();
+        address == Dimensions::ENDS_BEFORE_UNREADABLE &&
+        reinterpret_cast<const unsigned char *>(call.input.bytes) + call.input.size * unit ==
+            arena.unreadable_page();
     return call;
 }
 
-// The rows of the covering array of the call's dimensions, made in the arena.
-inline std::size_t covering_rows(const Arena &arena)
+// The rows of the covering array of one direction's call dimensions, made in the arena.
+template <class Dimensions = DecodingDimensions> std::size_t covering_rows(const Arena &arena)
 {
     return covering::cover(
-        VALUES,
+        Dimensions::VALUES,
         [](std::size_t dimension, std::size_t value, std::size_t other, std::size_t other_value) {
-            return can_pair(dimension, value, other, other_value);
+            return can_pair<Dimensions>(dimension, value, other, other_value);
         },
         arena.rows(), arena.pair_bits());
 }
 
 // Every value of each dimension of a call, and every pair of values of any
 // two: each row of the covering array asked as one call.
-inline void every_pair_of_dimensions(const Family &, const Arena &arena, unsigned long long,
-                                     Asker &asker)
+template <class Dimensions = DecodingDimensions>
+void every_pair_of_dimensions(const FamilyOf<typename Dimensions::Direction> &, const Arena &arena,
+                              unsigned long long, AskerOf<typename Dimensions::Direction> &asker)
 {
-    const std::size_t rows = covering_rows(arena);
+    using RowCall = CallOf<typename Dimensions::Direction>;
+    const std::size_t rows = covering_rows<Dimensions>(arena);
     for (std::size_t n = 0; n < rows; ++n) {
-        const Call call = call_of(arena.rows()[n], arena);
-        asker.ask(std::span<const Call>(&call, 1), n + 1);
+        const RowCall call = call_of<Dimensions>(arena.rows()[n], arena);
+        asker.ask(std::span<const RowCall>(&call, 1), n + 1);
     }
 }
 
@@ -652,13 +670,16 @@ inline void each_character_past_65536(const Family &, const Arena &arena, unsign
 }
 
 // A long input whose reading is known as it is made: measured, and converted
-// into one unit a byte where that fits the survey's buffer.
-inline Call measured_and_converted(const Input &input, const utf8::Reading &known)
+// into one unit a byte (encoding, three bytes a unit) where that fits the
+// survey's buffer.
+template <class Direction>
+CallOf<Direction> measured_and_converted(const InputOf<Direction> &input,
+                                         const typename Direction::Reading &known)
 {
-    Call call;
+    CallOf<Direction> call;
     call.input = input;
     call.known = &known;
-    if (input.size <= UNITS_ROOM) {
+    if (input.size * Direction::MOST_PER_GIVEN <= UNITS_ROOM) {
         call.rooms[1] = Room::one_a_byte;
         call.room_count = 2;
     }
@@ -813,7 +834,7 @@ inline constexpr Family FAMILIES[] = {
     {"across every multiple of 4 KiB up to 64 KiB", utf8::NO_ROW, across_every_multiple_of_4k},
     {"every value of each dimension of a call, and every pair of them", utf8::NO_ROW,
      every_pair_of_dimensions},
-    {"random texts", utf8::NO_ROW, random_texts},
+    {"random texts", utf8::NO_ROW, random_texts, true},
     {"across edges of pieces of 1000 bytes, 10^4 to 10^7, 3 times 2^8 to 2^20 and 2^12 to 2^16 "
      "less 16",
      utf8::NO_ROW, across_edges_of_other_pieces},

@@ -51,6 +51,8 @@ enum class Room : unsigned char {
     by_turns, // one less, or 1, 17 or 4096 more, by the call's variant
     one,
     one_less,
+    two_less,
+    three_less,
     more_1,
     more_17,
     more_4096,
@@ -166,7 +168,8 @@ using Call = CallOf<Decoding>;
 // The most units a call's output may lie past an address aligned to 64
 // bytes: anywhere in a cache line.
 inline constexpr std::size_t MOST_OUTPUT_OFFSET = 31;
-// The longest input a call of Before::other_bytes_measured may have.
+// The longest input a call of Before::other_bytes_measured may have, in what
+// a call is given.
 inline constexpr std::size_t MOST_MEASURED_AS_LETTERS = 64 * 1024 + 64;
 // The room of the conversion with flags 0 that Before::lenient_flags makes.
 inline constexpr std::size_t LENIENT_ROOM = 8192;
@@ -200,6 +203,10 @@ std::size_t capacity_of(Room room, const InputOf<Direction> &input,
         return 1;
     case Room::one_less:
         return exact > 1 ? exact - 1 : exact + 1;
+    case Room::two_less:
+        return exact > 2 ? exact - 2 : exact + 2;
+    case Room::three_less:
+        return exact > 3 ? exact - 3 : exact + 3;
     case Room::more_1:
         return exact + 1;
     case Room::more_17:
@@ -450,7 +457,8 @@ template <class Direction> bool asked_in_full(const InputOf<Direction> &input)
 // Whether the units Unicode requires of an input are made; a larger one is only measured.
 template <class Direction> bool reads_units(const InputOf<Direction> &input)
 {
-    return input.size <= UNITS_ROOM;
+    return input.size * Direction::MOST_PER_GIVEN * sizeof(typename Direction::Required) <=
+           UNITS_ROOM * sizeof(char16_t);
 }
 
 } // namespace conformance

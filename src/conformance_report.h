@@ -273,7 +273,8 @@ void put_case_diagnostic(Sink &out, const Run &run, const typename Direction::Re
 }
 
 // A family's name; the byte families' name their row of Table 3-7.
-inline void put_family(Sink &out, const Family &family, unsigned long long seed)
+template <class Direction>
+void put_family(Sink &out, const FamilyOf<Direction> &family, unsigned long long seed)
 {
     out.put(family.name);
     if (family.row != utf8::NO_ROW) {
@@ -287,7 +288,7 @@ inline void put_family(Sink &out, const Family &family, unsigned long long seed)
             }
         }
     }
-    if (family.generate == random_texts) {
+    if (family.seeded) {
         out.put(", seed ");
         put_decimal(out, seed);
     }

@@ -1,6 +1,7 @@
 // Appends bytes, characters and letters to an input being made.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -22,69 +23,88 @@ struct LengthForm {
     bool zero = false;
 };
 
-// Appends bytes to an input being made.
-class Text {
+// Appends what a call is given (bytes, or UTF-16 units) to an input being made.
+template <class Direction> class TextOf {
 public:
-    explicit Text(unsigned char *start) : start_(start), end_(start) {}
-    // As many letters A.
-    Text &letter_a(std::size_t count)
+    using Given = typename Direction::Given;
+
+    explicit TextOf(unsigned char *start) : start_(reinterpret_cast<Given *>(start)), end_(start_)
     {
-        std::memset(end_, 'A', count);
+    }
+    // As many letters A.
+    TextOf &letter_a(std::size_t count)
+    {
+        std::fill_n(end_, count, Given{'A'});
         end_ += count;
         return *this;
     }
     // Letters A..Z and digits 0..9 in turn: a unit put where another belongs shows.
-    Text &letters(std::size_t count)
+    TextOf &letters(std::size_t count)
     {
         constexpr std::string_view TURNS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         for (std::size_t n = 0; n < count; ++n) {
-            *end_++ = static_cast<unsigned char>(TURNS[n % TURNS.size()]);
+            *end_++ = static_cast<Given>(TURNS[n % TURNS.size()]);
         }
         return *this;
     }
-    Text &bytes(std::string_view more)
+    // Bytes, where a call is given bytes; units, where it is given units.
+    TextOf &bytes(std::string_view more)
     {
         std::memcpy(end_, more.data(), more.size());
         end_ += more.size();
         return *this;
     }
-    Text &byte(std::size_t value)
+    TextOf &units(std::u16string_view more)
     {
-        *end_++ = static_cast<unsigned char>(value);
+        std::copy(more.begin(), more.end(), end_);
+        end_ += more.size();
         return *this;
     }
-    Text &character(char32_t code_point)
+    TextOf &given(const Given *more, std::size_t count)
     {
-        end_ += utf8::encode(code_point, end_);
+        std::copy(more, more + count, end_);
+        end_ += count;
         return *this;
     }
-    Input input() const { return {start_, static_cast<std::size_t>(end_ - start_)}; }
+    TextOf &byte(std::size_t value)
+    {
+        *end_++ = static_cast<Given>(value);
+        return *this;
+    }
+    TextOf &unit(std::size_t value) { return byte(value); }
+    TextOf &character(char32_t code_point)
+    {
+        end_ += Direction::encode(code_point, end_);
+        return *this;
+    }
+    InputOf<Direction> input() const { return {start_, static_cast<std::size_t>(end_ - start_)}; }
     // The input, given as `form` says: ended by a zero where it reads to one
     // (the platform reads up to the first zero, which the text may hold), and
     // the byte past it where the form puts one.
-    Input input(const LengthForm &form)
+    InputOf<Direction> input(const LengthForm &form)
     {
         if (form.to_terminator) {
             byte(0);
         }
-        Input given = input();
+        InputOf<Direction> given = input();
         if (form.zero) {
             given.size = 0;
         }
         if (form.to_terminator) {
-            given.size = std::strlen(reinterpret_cast<const char *>(start_)) + 1;
+            given.size = static_cast<std::size_t>(std::find(start_, end_, Given{0}) - start_) + 1;
             given.to_terminator = true;
             given.negative_length = form.negative_length;
         }
         if (form.byte_after >= 0) {
-            *end_ = static_cast<unsigned char>(form.byte_after);
+            *end_ = static_cast<Given>(form.byte_after);
         }
         return given;
     }
 
 private:
-    unsigned char *start_;
-    unsigned char *end_;
+    Given *start_;
+    Given *end_;
 };
+using Text = TextOf<Decoding>;
 
 } // namespace conformance

@@ -97,6 +97,19 @@ private:
 
 // What Unicode makes of a sequence of units: well-formed, with its UTF-8
 // bytes; or ill-formed, from where.
+// Writes a scalar value's units as Table 3-5 distributes its bits; returns their count.
+constexpr std::size_t encode(char32_t code_point, char16_t *units)
+{
+    if (code_point < WELL_FORMED_UTF16[2].first_code_point) {
+        units[0] = static_cast<char16_t>(code_point);
+        return 1;
+    }
+    const char32_t above = code_point - WELL_FORMED_UTF16[2].first_code_point;
+    units[0] = static_cast<char16_t>(WELL_FORMED_UTF16[2].units[0].first + (above >> 10U));
+    units[1] = static_cast<char16_t>(WELL_FORMED_UTF16[2].units[1].first + (above & 0x3FFU));
+    return 2;
+}
+
 struct Reading {
     bool well_formed = true;
     std::size_t bytes = 0;         // when well-formed; or those of the well-formed text before

@@ -4,6 +4,7 @@
 // call is what its row says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -37,9 +38,16 @@ char16_t *units()
 }
 
 // Keeps each call's row, having checked that the call is what the row says.
-class Recorder final : public conformance::Asker {
+template <class Dimensions = conformance::DecodingDimensions>
+class Recorder final : public conformance::AskerOf<typename Dimensions::Direction> {
 public:
-    explicit Recorder(const conformance::Arena &arena) : AskerOf(page_end(), units()), arena_(arena)
+    using Direction = typename Dimensions::Direction;
+    using Call = conformance::CallOf<Direction>;
+
+    explicit Recorder(const conformance::Arena &arena)
+        : conformance::AskerOf<Direction>(
+              page_end(), reinterpret_cast<typename Direction::Required *>(units())),
+          arena_(arena)
     {
     }
 
@@ -47,10 +55,10 @@ public:
 
 private:
     // Each row's call where it is made; its copy at the page end, as every input's.
-    void ask_calls(std::span<const conformance::Call> calls, std::size_t, const utf8::Reading &,
+    void ask_calls(std::span<const Call> calls, std::size_t, const typename Direction::Reading &,
                    conformance::InputVerdict &) override
     {
-        for (const conformance::Call &call : calls) {
+        for (const Call &call : calls) {
             if (call.read_only) {
                 continue;
             }
@@ -60,37 +68,38 @@ private:
         }
     }
 
-    void check(const conformance::Call &call, const Values &row) const
+    void check(const Call &call, const Values &row) const
     {
         using namespace conformance;
-        const auto start = reinterpret_cast<std::uintptr_t>(call.input.bytes);
+        constexpr std::size_t unit = sizeof(typename Direction::Given);
+        const auto *const start = reinterpret_cast<const unsigned char *>(call.input.bytes);
         const std::size_t address = row[ADDRESS];
-        if (address < RESIDUES) {
-            EXPECT_EQ(start % RESIDUES, address);
-        } else if (address >= STARTS_AFTER_UNREADABLE) {
-            EXPECT_EQ(call.input.bytes,
-                      arena_.unreadable_page() + PAGE + (address - STARTS_AFTER_UNREADABLE));
+        if (address < Dimensions::ENDS_BEFORE_UNREADABLE) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(start) % RESIDUES, address * unit);
+        } else if (address >= Dimensions::STARTS_AFTER_UNREADABLE) {
+            EXPECT_EQ(start, arena_.unreadable_page() + PAGE +
+                                 (address - Dimensions::STARTS_AFTER_UNREADABLE) * unit);
         } else {
-            EXPECT_LE(call.input.bytes + call.input.size, arena_.unreadable_page());
+            EXPECT_LE(start + call.input.size * unit, arena_.unreadable_page());
         }
-        const LengthForm &form = LENGTH_FORMS[row[LENGTH_FORM]];
+        const LengthForm &form = Dimensions::LENGTH_FORMS[row[LENGTH_FORM]];
         EXPECT_EQ(call.input.to_terminator, form.to_terminator);
         if (form.to_terminator) {
             EXPECT_EQ(length_argument(call.input), form.negative_length);
             EXPECT_EQ(call.input.bytes[call.input.size - 1], 0);
         }
         // The content, after the letters of its offset and what stands before it.
-        const Context &context = CONTEXTS[row[CONTEXT]];
-        const Bytes content = content_of(row[CONTENT]);
-        const std::size_t at = (context.byte_order_mark ? 3 : 0) +
+        const auto &context = Dimensions::CONTEXTS[row[CONTEXT]];
+        const auto content = Dimensions::content_of(row[CONTENT]);
+        const std::size_t at = (context.byte_order_mark ? Dimensions::BYTE_ORDER_MARK.size : 0) +
                                position_of(row[POSITION]).offset + context.before.size;
-        EXPECT_EQ(std::memcmp(call.input.bytes + at, content.items, content.size), 0);
+        EXPECT_TRUE(std::equal(content.items, content.items + content.size, call.input.bytes + at));
         // The room the row names, after the measure (before it on a fresh thread).
-        EXPECT_TRUE(call.rooms[0] == ROOMS[row[ROOM]].room ||
-                    call.rooms[call.room_count - 1] == ROOMS[row[ROOM]].room);
+        const Room room = Dimensions::ROOMS[row[ROOM]].room;
+        EXPECT_TRUE(call.rooms[0] == room || call.rooms[call.room_count - 1] == room);
         EXPECT_EQ(call.output_offset, row[OUTPUT_OFFSET]);
-        EXPECT_EQ(call.before, HISTORIES[row[HISTORY]].before);
-        EXPECT_EQ(call.thread, HISTORIES[row[HISTORY]].thread);
+        EXPECT_EQ(call.before, Dimensions::HISTORIES[row[HISTORY]].before);
+        EXPECT_EQ(call.thread, Dimensions::HISTORIES[row[HISTORY]].thread);
     }
 
     const conformance::Arena &arena_;
@@ -98,13 +107,14 @@ private:
 
 // A value as a message names it: its dimension and number, and the name its
 // table gives it, where it gives one.
+template <class Dimensions = conformance::DecodingDimensions>
 std::string named(std::size_t dimension, std::size_t value)
 {
     using namespace conformance;
-    const std::string_view row = dimension == CONTEXT       ? CONTEXTS[value].name
-                                 : dimension == LENGTH_FORM ? LENGTH_FORMS[value].name
-                                 : dimension == ROOM        ? ROOMS[value].name
-                                 : dimension == HISTORY     ? HISTORIES[value].name
+    const std::string_view row = dimension == CONTEXT       ? Dimensions::CONTEXTS[value].name
+                                 : dimension == LENGTH_FORM ? Dimensions::LENGTH_FORMS[value].name
+                                 : dimension == ROOM        ? Dimensions::ROOMS[value].name
+                                 : dimension == HISTORY     ? Dimensions::HISTORIES[value].name
                                                             : "";
     const std::string number =
         std::string(DIMENSION_NAMES[dimension]) + " " + std::to_string(value);
@@ -112,6 +122,7 @@ std::string named(std::size_t dimension, std::size_t value)
 }
 
 // The pairs of values that can stand together and stand in no row, named.
+template <class Dimensions = conformance::DecodingDimensions>
 std::vector<std::string> missing_pairs(const std::vector<Values> &rows)
 {
     using namespace conformance;
@@ -122,10 +133,11 @@ std::vector<std::string> missing_pairs(const std::vector<Values> &rows)
             for (const Values &row : rows) {
                 seen.emplace(row[d], row[e]);
             }
-            for (std::size_t v = 0; v < VALUES[d]; ++v) {
-                for (std::size_t u = 0; u < VALUES[e]; ++u) {
-                    if (can_pair(d, v, e, u) && seen.count({v, u}) == 0) {
-                        missing.push_back(named(d, v) + " with " + named(e, u));
+            for (std::size_t v = 0; v < Dimensions::VALUES[d]; ++v) {
+                for (std::size_t u = 0; u < Dimensions::VALUES[e]; ++u) {
+                    if (can_pair<Dimensions>(d, v, e, u) && seen.count({v, u}) == 0) {
+                        missing.push_back(named<Dimensions>(d, v) + " with " +
+                                          named<Dimensions>(e, u));
                     }
                 }
             }
@@ -182,7 +194,7 @@ std::vector<unsigned char> &storage()
 TEST(Coverage, TheSurveyAsksEveryPairOfValuesOfAnyTwoDimensions)
 {
     const conformance::Arena arena(storage().data());
-    Recorder recorder(arena);
+    Recorder<> recorder(arena);
 
     conformance::every_pair_of_dimensions({}, arena, conformance::DEFAULT_SEED, recorder);
 
@@ -191,10 +203,24 @@ TEST(Coverage, TheSurveyAsksEveryPairOfValuesOfAnyTwoDimensions)
                                  << missing.front();
 }
 
+TEST(Coverage, TheSurveyAsksEveryPairOfValuesOfAnyTwoDimensionsOfEncoding)
+{
+    using conformance::EncodingDimensions;
+    const conformance::Arena arena(storage().data());
+    Recorder<EncodingDimensions> recorder(arena);
+
+    conformance::every_pair_of_dimensions<EncodingDimensions>({}, arena, conformance::DEFAULT_SEED,
+                                                              recorder);
+
+    const std::vector<std::string> missing = missing_pairs<EncodingDimensions>(recorder.rows);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " pairs never asked, the first "
+                                 << missing.front();
+}
+
 TEST(Coverage, TheSurveyAsksEveryTripleWhereMemoryFaultsLive)
 {
     const conformance::Arena arena(storage().data());
-    Recorder recorder(arena);
+    Recorder<> recorder(arena);
 
     conformance::every_triple_where_memory_faults_live({}, arena, conformance::DEFAULT_SEED,
                                                        recorder);
@@ -211,7 +237,7 @@ TEST(Coverage, ATripleLeftOutIsSeen)
 {
     using namespace conformance;
     const Arena arena(storage().data());
-    Recorder recorder(arena);
+    Recorder<> recorder(arena);
     every_triple_where_memory_faults_live({}, arena, DEFAULT_SEED, recorder);
     std::vector<Values> rows;
     for (const Values &row : recorder.rows) {
@@ -316,9 +342,9 @@ TEST(Coverage, TheManualPageSaysWhatTheTablesHold)
     EXPECT_EQ(listed(page, "history"), names_of(HISTORIES));
 
     const conformance::Arena arena(storage().data());
-    Recorder recorder(arena);
+    Recorder<> recorder(arena);
     every_pair_of_dimensions({}, arena, DEFAULT_SEED, recorder);
-    Recorder triples(arena);
+    Recorder<> triples(arena);
     every_triple_where_memory_faults_live({}, arena, DEFAULT_SEED, triples);
     const auto number = [](std::size_t value) { return std::to_string(value); };
     for (const std::string &said : {

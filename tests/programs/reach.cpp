@@ -411,31 +411,49 @@ Reach reach_accepts_everything()
     return {ill_formed};
 }
 
+// Each judged step of an encoding call, in order.
+template <class Visit> bool any_judged_encoding(const EncodingAsked &a, Visit wrong)
+{
+    bool any = false;
+    conformance::for_each_step(
+        a.call, a.required, [&](const conformance::StepOf<conformance::Encoding> &step) {
+            any =
+                any || (step.room != conformance::NOT_JUDGED && wrong(step.length, step.capacity));
+        });
+    return any;
+}
+
+bool refused_as_invalid(int length, std::size_t capacity)
+{
+    return length == 0 || conformance::negative_capacity(capacity);
+}
+
+bool encodes_anything(const EncodingAsked &)
+{
+    return true;
+}
+
 Reach reach_refuses_everything()
 {
-    return {well_formed, nullptr,
-            [](const conformance::EncodingCase &c) { return conformance::well_formed(c); }};
+    // Refused as ill-formed: what Unicode requires of ill-formed units alone.
+    return {well_formed, nullptr, [](const EncodingAsked &a) {
+                return a.required.well_formed || any_judged_encoding(a, refused_as_invalid);
+            }};
 }
 
 Reach reach_not_answered()
 {
-    return {everywhere, nullptr, [](const conformance::EncodingCase &) { return true; }};
+    return {everywhere, nullptr, encodes_anything};
 }
 
 Reach reach_no_memory()
 {
-    return {everywhere, nullptr, [](const conformance::EncodingCase &) { return true; }};
+    return {everywhere, nullptr, encodes_anything};
 }
 
 Reach reach_strict_encoding_unknown()
 {
-    return {nowhere, nullptr, [](const conformance::EncodingCase &) { return true; }};
-}
-
-// The units of an encoding case the platform reads.
-std::u16string_view units_given(const conformance::EncodingCase &c)
-{
-    return std::u16string_view(c.units.data(), conformance::units_read(c));
+    return {nowhere, nullptr, encodes_anything};
 }
 
 bool is_high(char16_t unit)
@@ -448,43 +466,82 @@ bool is_low(char16_t unit)
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// The UTF-8 bytes of a value below U+10000, or of a surrogate's three-byte form.
+std::size_t bytes_of_unit(char16_t unit)
+{
+    return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+}
+
+// For a fault that takes ill-formed units for `bytes` bytes, where Unicode
+// requires a refusal: whether a call gets a count for them, measured or
+// converted into room enough (with less, a refusal for lack of room is as good).
+bool taken_as(const EncodingAsked &a, std::size_t bytes)
+{
+    return !a.required.well_formed && any_judged_encoding(a, [bytes](int length, std::size_t room) {
+        return !refused_as_invalid(length, room) && (room == 0 || room >= bytes);
+    });
+}
+
+// The bytes an encoder makes of the units it reads, taking each pair, and
+// where `reversed`, each low surrogate before a high one, as a character, and
+// where `lone`, each other surrogate as its three-byte form; none where it
+// meets a surrogate it does not take.
+std::optional<std::size_t> bytes_taking(const EncodingAsked &a, bool reversed, bool lone)
+{
+    const char16_t *const units = a.input.bytes;
+    std::size_t bytes = 0;
+    for (std::size_t at = 0; at < a.input.size; ++at) {
+        const bool next_high = at + 1 < a.input.size && is_high(units[at + 1]);
+        const bool next_low = at + 1 < a.input.size && is_low(units[at + 1]);
+        if ((is_high(units[at]) && next_low) || (reversed && is_low(units[at]) && next_high)) {
+            bytes += 4;
+            ++at;
+        } else if (!lone && (is_high(units[at]) || is_low(units[at]))) {
+            return std::nullopt;
+        } else {
+            bytes += bytes_of_unit(units[at]);
+        }
+    }
+    return bytes;
+}
+
 Reach reach_encodes_surrogates()
 {
     return {nowhere, nullptr,
-            [](const conformance::EncodingCase &c) { return !conformance::well_formed(c); }};
+            [](const EncodingAsked &a) { return taken_as(a, *bytes_taking(a, false, true)); }};
 }
 
-// Where a low surrogate comes right before a high one.
 Reach reach_encodes_reversed_pair()
 {
-    return {nowhere, nullptr, [](const conformance::EncodingCase &c) {
-                const std::u16string_view read = units_given(c);
-                for (std::size_t n = 0; n + 1 < read.size(); ++n) {
-                    if (is_low(read[n]) && is_high(read[n + 1])) {
-                        return true;
-                    }
-                }
-                return false;
+    return {nowhere, nullptr, [](const EncodingAsked &a) {
+                const std::optional<std::size_t> bytes = bytes_taking(a, true, false);
+                return bytes && taken_as(a, *bytes);
             }};
 }
 
-// Where a high surrogate ends the length and is all that is ill-formed.
+// Where a high surrogate ends the length after well-formed units: what they
+// make is taken for the whole.
 Reach reach_drops_high_at_length_end()
 {
-    return {nowhere, nullptr, [](const conformance::EncodingCase &c) {
-                const std::u16string_view read = units_given(c);
-                return !read.empty() && is_high(read.back()) &&
-                       utf16::read(read.data(), read.size() - 1).well_formed;
+    return {nowhere, nullptr, [](const EncodingAsked &a) {
+                const std::size_t size = a.input.size;
+                if (size == 0 || !is_high(a.input.bytes[size - 1])) {
+                    return false;
+                }
+                const utf16::Reading before = utf16::read(a.input.bytes, size - 1);
+                return before.well_formed && taken_as(a, before.bytes);
             }};
 }
 
-// Where the room given ends inside a character.
+// Where a room too small for well-formed units ends inside a character.
 Reach reach_encodes_half_character_when_short()
 {
-    return {nowhere, nullptr, [](const conformance::EncodingCase &c) {
-                const auto capacity = static_cast<std::size_t>(c.capacity);
-                return c.capacity != 0 && c.bytes && capacity < c.bytes->size() &&
-                       (static_cast<unsigned char>((*c.bytes)[capacity]) & 0xC0U) == 0x80U;
+    return {nowhere, nullptr, [](const EncodingAsked &a) {
+                return a.required.well_formed &&
+                       any_judged_encoding(a, [&a](int length, std::size_t room) {
+                           return !refused_as_invalid(length, room) && room != 0 &&
+                                  room < a.required.bytes && (a.units[room] & 0xC0U) == 0x80U;
+                       });
             }};
 }
 
@@ -1353,11 +1410,21 @@ Reach reach_flags_from_first_call()
 Reach reach_one_last_error_for_process()
 {
     return {[](const Asked &a) {
-        return a.call.thread == conformance::Thread::interleaved &&
-               (ill_formed(a) || converted_into(a, [&a](std::size_t capacity) {
-                    return capacity < a.required.units;
-                }));
-    }};
+                return a.call.thread == conformance::Thread::interleaved &&
+                       (ill_formed(a) || converted_into(a, [&a](std::size_t capacity) {
+                            return capacity < a.required.units;
+                        }));
+            },
+            nullptr,
+            // The other thread's call is refused as invalid: so must be the judged one.
+            [](const EncodingAsked &a) {
+                return a.call.thread == conformance::Thread::interleaved &&
+                       any_judged_encoding(a, [&a](int length, std::size_t room) {
+                           return !refused_as_invalid(length, room) &&
+                                  (!a.required.well_formed ||
+                                   (room != 0 && room < a.required.bytes));
+                       });
+            }};
 }
 
 // Caches, per-thread state, alignment, reads and writes past an input, sizes.
@@ -1673,24 +1740,35 @@ std::vector<Fault> make_faults()
 #undef FAKE_RULE_FAULT
 }
 
-// Asks every input as the survey does, marking the lines a fault reaches.
-class Enumerator final : public conformance::Asker {
+// Asks every input as the survey does, in one direction, marking the lines a
+// fault reaches.
+template <class Direction> class Enumerator final : public conformance::AskerOf<Direction> {
 public:
-    Enumerator(Reach reach, const conformance::PageEnd &page_end, char16_t *units)
-        : AskerOf(page_end, units), page_end_(page_end), units_(units),
-          reaches_(std::move(reach.answers)), reads_unreadable_(std::move(reach.reads_unreadable))
+    using Call = conformance::CallOf<Direction>;
+    using Reading = typename Direction::Reading;
+    using Required = typename Direction::Required;
+    using Judge = std::function<bool(const AskedOf<Direction> &)>;
+
+    Enumerator(Judge reach, Judge reads_unreadable, const conformance::PageEnd &page_end,
+               Required *units)
+        : conformance::AskerOf<Direction>(page_end, units), page_end_(page_end), units_(units),
+          reaches_(std::move(reach)), reads_unreadable_(std::move(reads_unreadable))
     {
     }
 
     // A named case, as the survey asks it: where it is made, then at the page end.
-    bool ask_case(const conformance::Case &c, unsigned char *at)
+    template <class NamedCase> void ask_case(const NamedCase &c, unsigned char *made_at)
     {
-        const std::size_t units = conformance::make(c, at, units_);
-        const conformance::Call call = conformance::call_for(c, at, units);
-        const conformance::Call copy = page_end_.copy_of(call);
-        const utf8::Reading required = {c.units.has_value(), units};
+        auto *const at = reinterpret_cast<typename Direction::Given *>(made_at);
+        const std::size_t made = conformance::make(c, at, units_);
+        const Call call = conformance::call_for(c, at, made);
+        const Call copy = page_end_.copy_of(call);
+        const Reading required = {well_formed(c), made};
         const bool reached = reaches(call, required);
-        return reaches(copy, required) || reached;
+        if (reaches(copy, required) || reached) {
+            reached_ = true;
+            first_reached_.clear(); // a named case's line names its input
+        }
     }
 
     // The first input of the line so far that the fault reaches, as its
@@ -1708,26 +1786,33 @@ public:
     bool read_unreadable() const { return read_unreadable_; }
 
 private:
-    void ask_calls(std::span<const conformance::Call> calls, std::size_t number,
-                   const utf8::Reading &required, conformance::InputVerdict &) override
+    static bool well_formed(const conformance::Case &c) { return c.units.has_value(); }
+    static bool well_formed(const conformance::EncodingCase &c)
+    {
+        return conformance::well_formed(c);
+    }
+
+    void ask_calls(std::span<const Call> calls, std::size_t number, const Reading &required,
+                   conformance::InputVerdict &) override
     {
         // The units of an input the survey takes as known, or only measures,
         // are made here too, for the faults that read them; and what it takes
         // as known is what the recogniser reads.
-        const conformance::Input &input = calls[0].input;
-        const utf8::Reading *known = calls[0].known;
+        const conformance::InputOf<Direction> &input = calls[0].input;
+        const Reading *known = calls[0].known;
         if (!calls[0].read_only && (known != nullptr || !conformance::reads_units(input))) {
-            const utf8::Reading read = conformance::required_of(input, units_);
-            const bool same = known == nullptr ||
-                              (known->well_formed == read.well_formed &&
-                               (known->well_formed ? known->units == read.units
-                                                   : known->ill_formed_at == read.ill_formed_at));
+            const Reading read = conformance::required_of(input, units_);
+            const bool same =
+                known == nullptr ||
+                (known->well_formed == read.well_formed &&
+                 (known->well_formed ? Direction::count(*known) == Direction::count(read)
+                                     : known->ill_formed_at == read.ill_formed_at));
             if (!same) {
                 ADD_FAILURE() << "an input of " << input.size
-                              << " bytes is not what the survey takes it to be";
+                              << " is not what the survey takes it to be";
             }
         }
-        for (const conformance::Call &call : calls) {
+        for (const Call &call : calls) {
             if (reaches(call, required) && !reached_) {
                 reached_ = true;
                 first_reached_ = "input " + std::to_string(number) + ":" + hex(call.input);
@@ -1735,7 +1820,7 @@ private:
         }
     }
 
-    bool reaches(const conformance::Call &call, const utf8::Reading &required)
+    bool reaches(const Call &call, const Reading &required)
     {
         Conversions conversions;
         for (std::size_t n = 0; n < call.room_count; ++n) {
@@ -1746,32 +1831,33 @@ private:
                 conversions.items[conversions.count++] = capacity;
             }
         }
-        const Asked asked{call, call.input, required, units_, conversions};
+        const AskedOf<Direction> asked{call, call.input, required, units_, conversions};
         read_unreadable_ =
             read_unreadable_ || (reads_unreadable_ != nullptr && reads_unreadable_(asked));
-        return reaches_(asked);
+        return reaches_ != nullptr && reaches_(asked);
     }
 
-    static std::string hex(const conformance::Input &input)
+    static std::string hex(const conformance::InputOf<Direction> &input)
     {
+        constexpr int WIDTH = 2 * sizeof(typename Direction::Given);
         std::string text;
         for (std::size_t n = 0; n < input.size; ++n) {
             if (input.size > 24 && n == 8) {
                 text += " ...";
                 n = input.size - 8;
             }
-            char byte[4];
-            std::snprintf(byte, sizeof byte, " %02X", input.bytes[n]);
-            text += byte;
+            char item[8];
+            std::snprintf(item, sizeof item, " %0*X", WIDTH, unsigned{input.bytes[n]});
+            text += item;
         }
         return text;
     }
 
     conformance::PageEnd page_end_;
-    char16_t *units_;
+    Required *units_;
     std::string first_reached_;
-    Reaches reaches_;
-    Reaches reads_unreadable_;
+    Judge reaches_;
+    Judge reads_unreadable_;
     bool read_unreadable_ = false;
     bool reached_ = false;
 };
@@ -1829,39 +1915,46 @@ Walk walked(const Fault &fault)
     std::fill(storage.begin(), storage.end(), 0);
     const conformance::Arena arena(storage.data());
     static std::vector<char16_t> units(conformance::ARENA_SIZE);
-    Enumerator enumerator(
-        fault.reach(), {page_end_start, page_end_start, conformance::PAGE_END_SIZE}, units.data());
+    const conformance::PageEnd end_of_page = {page_end_start, page_end_start,
+                                              conformance::PAGE_END_SIZE};
+    const Reach reach = fault.reach();
+    Enumerator<conformance::Decoding> enumerator(reach.answers, reach.reads_unreadable, end_of_page,
+                                                 units.data());
     Walk walk;
     int line = 0;
-    for (const conformance::Case &c : conformance::CASES) {
+    // Each line in turn: reached, or the one the survey ends on.
+    auto asked = [&walk, &line](auto &asker, auto ask) {
         ++line;
-        const bool reached = enumerator.ask_case(c, arena.at(0));
-        if (enumerator.read_unreadable()) {
+        ask();
+        if (asker.read_unreadable()) {
             walk.ended_on = line;
-            return walk;
+            return false;
         }
-        if (reached) {
+        if (asker.take_reached()) {
             walk.lines.push_back(line);
+            walk.first_inputs[line] = asker.first_reached();
+        }
+        return true;
+    };
+    for (const conformance::Case &c : conformance::CASES) {
+        if (!asked(enumerator, [&] { enumerator.ask_case(c, arena.at(0)); })) {
+            return walk;
         }
     }
     for (const conformance::Family &family : conformance::FAMILIES) {
-        ++line;
-        family.generate(family, arena, conformance::DEFAULT_SEED, enumerator);
-        if (enumerator.read_unreadable()) {
-            walk.ended_on = line;
+        if (!asked(enumerator, [&] {
+                family.generate(family, arena, conformance::DEFAULT_SEED, enumerator);
+            })) {
             return walk;
         }
-        if (enumerator.take_reached()) {
-            walk.lines.push_back(line);
-            walk.first_inputs[line] = enumerator.first_reached();
-        }
     }
-    const Reach reach = fault.reach();
+    Enumerator<conformance::Encoding> encoder(reach.encodes, nullptr, end_of_page,
+                                              reinterpret_cast<unsigned char *>(units.data()));
     for (const conformance::EncodingCase &c : conformance::ENCODING_CASES) {
-        ++line;
-        if (reach.encodes != nullptr && reach.encodes(c)) {
-            walk.lines.push_back(line);
-        }
+        asked(encoder, [&] { encoder.ask_case(c, arena.at(0)); });
+    }
+    for (const conformance::EncodingFamily &family : conformance::ENCODING_FAMILIES) {
+        asked(encoder, [&] { family.generate(family, arena, conformance::DEFAULT_SEED, encoder); });
     }
     return walk;
 }

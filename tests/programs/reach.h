@@ -1,8 +1,9 @@
 // Which of the survey's lines a fault of the fake platform reaches, worked out
 // from the survey's own inputs (src/conformance_cases.h,
-// src/conformance_families.h and src/conformance_encoding_cases.h, made here
-// as the survey makes them) and what
-// Unicode requires of each (src/well_formed_utf8.h): never from the fake's code.
+// src/conformance_families.h, src/conformance_encoding_cases.h and
+// src/conformance_encoding_families.h, made here as the survey makes them)
+// and what Unicode requires of each (src/well_formed_utf8.h,
+// src/well_formed_utf16.h): never from the fake's code.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "conformance_encoding_cases.h"
+#include "conformance_encoding_families.h"
 #include "conformance_families.h"
 #include "well_formed_utf8.h"
 
@@ -22,13 +24,17 @@ struct Conversions {
 };
 
 // One call of an input as the survey asks it.
-struct Asked {
-    const conformance::Call &call;
-    const conformance::Input &input;
-    const utf8::Reading &required;
-    const char16_t *units;   // the units Unicode requires, where well-formed
+template <class Direction> struct AskedOf {
+    const conformance::CallOf<Direction> &call;
+    const conformance::InputOf<Direction> &input;
+    const typename Direction::Reading &required;
+    // What Unicode requires it converts to, where well-formed: UTF-16 units,
+    // or encoding, UTF-8 bytes.
+    const typename Direction::Required *units;
     Conversions conversions; // the capacities it is converted into
 };
+using Asked = AskedOf<conformance::Decoding>;
+using EncodingAsked = AskedOf<conformance::Encoding>;
 
 // Whether a fault makes any of an input's answers other than Unicode requires.
 using Reaches = std::function<bool(const Asked &)>;
@@ -40,10 +46,9 @@ struct Reach {
     // Where the fault reads past an input into the unreadable page beside it,
     // which ends the survey; none where it never does.
     Reaches reads_unreadable = nullptr;
-    // The named encoding cases whose answers the fault makes other than
-    // Unicode requires: none, since the fake's encoder is faithful, but for a
-    // fault of every call of the platform.
-    std::function<bool(const conformance::EncodingCase &)> encodes = nullptr;
+    // The same, for the calls of encoding, named cases and families: none
+    // for a fault of decoding alone.
+    std::function<bool(const EncodingAsked &)> encodes = nullptr;
 };
 
 struct Fault {
