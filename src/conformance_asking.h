@@ -356,6 +356,13 @@ template <class Direction, class Judge> struct CallMade {
     {
         using Given = typename Direction::Given;
         auto *const aside = reinterpret_cast<typename Seam<Direction>::Written *>(run.units_aside);
+        if (step.other_direction) {
+            using Other = typename Direction::Other;
+            constexpr std::size_t size = std::size(Other::CUT_SHORT);
+            run.call(StepOf<Other>{Other::CUT_SHORT, size, static_cast<int>(size), 0, ROOMY},
+                     reinterpret_cast<typename Seam<Other>::Written *>(run.units_aside), false);
+            return;
+        }
         if (!step.as_letters) {
             run.call(step, step.capacity == 0 ? nullptr : aside, false);
             return;

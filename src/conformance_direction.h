@@ -15,7 +15,10 @@
 
 namespace conformance {
 
+struct Encoding;
+
 struct Decoding {
+    using Other = Encoding;
     using Given = unsigned char;
     using Required = char16_t;
     using Reading = utf8::Reading;
@@ -50,6 +53,7 @@ struct Decoding {
 };
 
 struct Encoding {
+    using Other = Decoding;
     using Given = char16_t;
     using Required = unsigned char;
     using Reading = utf16::Reading;

@@ -180,7 +180,8 @@ static_assert(ENCODING_OUTPUT_OFFSETS <= (MOST_OUTPUT_OFFSET + 1) * sizeof(char1
 
 // What comes before an encoding: as for decoding, but a conversion from
 // another code page, which WC_ERR_INVALID_CHARS does not go with (Windows
-// refuses the pair as invalid flags).
+// refuses the pair as invalid flags); and a decoding with flags 0 on the same
+// thread, whose state an encoder that shares it would carry.
 inline constexpr History ENCODING_HISTORIES[] = {
     {"none", Before::nothing, Thread::survey},
     {"after a measure of other units here", Before::other_bytes_measured, Thread::survey},
@@ -194,6 +195,9 @@ inline constexpr History ENCODING_HISTORIES[] = {
     {"another thread calling between", Before::nothing, Thread::interleaved},
     {"a fresh thread's, after another thread ended on a conversion cut short",
      Before::cut_short_on_ended_thread, Thread::fresh},
+    {"after a decoding with flags 0", Before::other_direction_lenient, Thread::survey},
+    {"a fresh thread's, after a decoding with flags 0", Before::other_direction_lenient,
+     Thread::fresh},
 };
 
 inline constexpr std::size_t ENCODING_VALUES[DIMENSION_COUNT] = {

@@ -98,6 +98,7 @@ enum class Before : unsigned char {
     cut_short_measured,
     other_code_page,
     cut_short_on_ended_thread,
+    other_direction_lenient,
 };
 enum class Thread : unsigned char { survey, fresh, interleaved };
 
@@ -119,6 +120,8 @@ constexpr std::string_view said_of(Before before)
         return "a conversion of its bytes from Latin-1 with the same flags";
     case Before::cut_short_on_ended_thread:
         return "a conversion of C2 on another thread, which ended";
+    case Before::other_direction_lenient:
+        return "a conversion the other way, with flags 0, of a sequence cut short";
     }
     return "";
 }
@@ -251,6 +254,8 @@ template <class Direction> struct StepOf {
     unsigned code_page = UTF_8;
     bool with_output = false;  // given an output, whatever its capacity
     bool ended_thread = false; // made on a fresh thread that ends before the call's own
+    // A call of the other direction's function, with flags 0, on its CUT_SHORT.
+    bool other_direction = false;
 };
 using Step = StepOf<Decoding>;
 
@@ -293,6 +298,12 @@ void for_each_step(const CallOf<Direction> &call, const typename Direction::Read
                                     4};
         elsewhere.ended_thread = true;
         visit(elsewhere);
+        break;
+    }
+    case Before::other_direction_lenient: {
+        StepOf<Direction> other_way{nullptr, 0, 0, 0, 0};
+        other_way.other_direction = true;
+        visit(other_way);
         break;
     }
     }

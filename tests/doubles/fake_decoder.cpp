@@ -397,6 +397,10 @@ constexpr Rule drops_high_at_length_end = {.encoder_fault =
 
 constexpr Rule encodes_half_character_when_short = {.encoder_fault =
                                                         EncoderFault::half_character_when_short};
+constexpr Rule encodes_surrogates_from_64k = {.encoder_fault =
+                                                  EncoderFault::surrogate_as_three_bytes_from_64k};
+constexpr Rule encoder_shares_decoder_thread_state = {
+    .encoder_fault = EncoderFault::lenient_after_lenient_decoding};
 
 constexpr Rule surrogates = {.lets_surrogate = [](const Place &) { return true; }};
 
@@ -1665,6 +1669,17 @@ EncoderFault fake_encoder_fault()
     return configured.encoder_fault;
 }
 
+namespace {
+thread_local bool lenient_decoding_last = false;
+}
+
+bool fake_take_lenient_decoding()
+{
+    const bool lenient = lenient_decoding_last;
+    lenient_decoding_last = false;
+    return lenient;
+}
+
 unsigned long fake_encoding_refusal(bool strict)
 {
     return configured.refuses_every_call != 0 ? configured.refuses_every_call
@@ -1676,6 +1691,7 @@ int fake_multi_byte_to_wide_char(unsigned long code_page, unsigned long flags, c
                                  int input_length, char16_t *output, int output_capacity)
 {
     const Rule &rule = configured;
+    lenient_decoding_last = flags == 0;
     if (rule.refuses_every_call != 0) {
         return refusal(rule.refuses_every_call).value;
     }

@@ -1,9 +1,9 @@
 // A fake that encodes UTF-16 as UTF-8 as WideCharToMultiByte does, strictly
 // with WC_ERR_INVALID_CHARS and writing U+FFFD for each ill-formed unit
-// without it. Faithful whatever FAKE_RULE names, but for the rules that
-// refuse every call of the platform (tests/doubles/fake_rules.h), whose
-// refusal it gives too. The error codes are Windows' documented values,
-// spelled out here on purpose.
+// without it. Faithful but for the rules of encoders' faults (EncoderFault in
+// tests/doubles/fake_platform.h) and those that refuse every call of the
+// platform (tests/doubles/fake_rules.h), whose refusal it gives too. The error
+// codes are Windows' documented values, spelled out here on purpose.
 #include <climits>
 #include <cstddef>
 
@@ -52,11 +52,16 @@ std::size_t bytes_of(char32_t value, unsigned char *bytes)
 
 } // namespace
 
-int fake_wide_char_to_multi_byte(unsigned long code_page, unsigned long flags,
+int fake_wide_char_to_multi_byte(unsigned long code_page, unsigned long given_flags,
                                  const char16_t *input, int input_length, char *output,
                                  int output_capacity, const char *default_char,
                                  int *used_default_char)
 {
+    const EncoderFault fault = fake_encoder_fault();
+    const unsigned long flags =
+        fake_take_lenient_decoding() && fault == EncoderFault::lenient_after_lenient_decoding
+            ? 0
+            : given_flags;
     if (const unsigned long error = fake_encoding_refusal(flags == ERR_INVALID_CHARS); error != 0) {
         return refusal(error);
     }
@@ -74,7 +79,7 @@ int fake_wide_char_to_multi_byte(unsigned long code_page, unsigned long flags,
         }
         ++size;
     }
-    const EncoderFault fault = fake_encoder_fault();
+    const bool one_pass = fault == EncoderFault::surrogate_as_three_bytes_from_64k && size >= 65536;
     const auto capacity = static_cast<std::size_t>(output_capacity);
     std::size_t written = 0;
     for (std::size_t at = 0; at < size; ++at) {
@@ -95,7 +100,7 @@ int fake_wide_char_to_multi_byte(unsigned long code_page, unsigned long flags,
                    fault == EncoderFault::high_at_length_end_dropped) {
             continue;
         } else if (unit >= 0xD800 && unit <= 0xDFFF &&
-                   fault != EncoderFault::surrogate_as_three_bytes) {
+                   fault != EncoderFault::surrogate_as_three_bytes && !one_pass) {
             if (flags == ERR_INVALID_CHARS) {
                 return refusal(NO_UNICODE_TRANSLATION);
             }

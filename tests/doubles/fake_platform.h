@@ -18,8 +18,15 @@ enum class EncoderFault {
     reversed_pair_accepted,     // a low surrogate before a high one read as their pair
     high_at_length_end_dropped, // a high surrogate that ends the length left out
     half_character_when_short,  // too little room: the bytes that fit written, a character cut
+    surrogate_as_three_bytes_from_64k, // as surrogate_as_three_bytes, from 65536 units on
+    lenient_after_lenient_decoding,    // flags 0 where the thread's last call decoded with them
 };
 EncoderFault fake_encoder_fault();
+
+// Whether the calling thread's last call of the fake's MultiByteToWideChar had
+// flags 0 and no call of encoding came after it; the call of encoding that asks
+// comes after it.
+bool fake_take_lenient_decoding();
 
 // The error with which the configured rule refuses a call of encoding, strict
 // or not: where it refuses every call of the platform, or knows no strict

@@ -21,6 +21,12 @@
     RULE(drops_high_at_length_end, "leaves out a high surrogate that ends the given length")       \
     RULE(encodes_half_character_when_short,                                                        \
          "given too little room, writes the bytes that fit, the last character cut, and refuses")  \
+    RULE(encodes_surrogates_from_64k,                                                              \
+         "from 65536 units on, a one-pass path that encodes a surrogate not in a pair as its "     \
+         "three-byte form")                                                                        \
+    RULE(encoder_shares_decoder_thread_state,                                                      \
+         "keeps one state a thread for both directions: the encoding after a decoding with "       \
+         "flags 0 writes U+FFFD for each surrogate not in a pair, whatever its flags")             \
     RULE(surrogates, "lets encoded surrogates through (CESU-8 and the like)")                      \
     RULE(overlong, "lets overlong two- to four-byte forms through")                                \
     RULE(supplementary_as_one_unit, "writes a character past U+FFFF as one unit")                  \

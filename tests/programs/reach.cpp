@@ -545,6 +545,39 @@ Reach reach_encodes_half_character_when_short()
             }};
 }
 
+Reach reach_encodes_surrogates_from_64k()
+{
+    return {nowhere, nullptr, [](const EncodingAsked &a) {
+                return a.input.size >= 65536 && taken_as(a, *bytes_taking(a, false, true));
+            }};
+}
+
+// The thread's calls in order: the decoding with flags 0 that a history makes
+// leaves the thread's next call of encoding lenient. Where flags 0 write U+FFFD
+// for a surrogate not in a pair, the bytes are those of its three-byte form.
+Reach reach_encoder_shares_decoder_thread_state()
+{
+    return {nowhere, nullptr, [](const EncodingAsked &a) {
+                const std::size_t replaced = *bytes_taking(a, false, true);
+                bool lenient_next = false;
+                bool wrong = false;
+                conformance::for_each_step(
+                    a.call, a.required,
+                    [&](const conformance::StepOf<conformance::Encoding> &step) {
+                        if (step.other_thread || step.ended_thread) {
+                            return;
+                        }
+                        const bool lenient = lenient_next;
+                        lenient_next = step.other_direction;
+                        wrong = wrong || (lenient && step.room != conformance::NOT_JUDGED &&
+                                          !a.required.well_formed &&
+                                          !refused_as_invalid(step.length, step.capacity) &&
+                                          (step.capacity == 0 || step.capacity >= replaced));
+                    });
+                return wrong;
+            }};
+}
+
 Reach reach_surrogates()
 {
     return excused(surrogate_where(anywhere));
