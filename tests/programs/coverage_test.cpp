@@ -340,12 +340,18 @@ TEST(Coverage, TheManualPageSaysWhatTheTablesHold)
     EXPECT_EQ(listed(page, "length"), names_of(LENGTH_FORMS));
     EXPECT_EQ(listed(page, "room"), names_of(ROOMS));
     EXPECT_EQ(listed(page, "history"), names_of(HISTORIES));
+    EXPECT_EQ(listed(page, "UTF-16 context"), names_of(UTF16_CONTEXTS));
+    EXPECT_EQ(listed(page, "UTF-16 length"), names_of(ENCODING_LENGTH_FORMS));
+    EXPECT_EQ(listed(page, "UTF-16 room"), names_of(ENCODING_ROOMS));
+    EXPECT_EQ(listed(page, "UTF-16 history"), names_of(ENCODING_HISTORIES));
 
     const conformance::Arena arena(storage().data());
     Recorder<> recorder(arena);
     every_pair_of_dimensions({}, arena, DEFAULT_SEED, recorder);
     Recorder<> triples(arena);
     every_triple_where_memory_faults_live({}, arena, DEFAULT_SEED, triples);
+    Recorder<EncodingDimensions> encoding(arena);
+    every_pair_of_dimensions<EncodingDimensions>({}, arena, DEFAULT_SEED, encoding);
     const auto number = [](std::size_t value) { return std::to_string(value); };
     for (const std::string &said : {
              "every offset from the start, 0 to " + number(OFFSETS - 1),
@@ -360,6 +366,10 @@ TEST(Coverage, TheManualPageSaysWhatTheTablesHold)
                  number(OUTPUT_ALIGNMENT) + " bytes",
              "strength 2: " + number(recorder.rows.size()) + " calls",
              "strength 3 over them: " + number(triples.rows.size()) + " calls",
+             "Their covering array has " + number(encoding.rows.size()) + " calls",
+             "0 to " + number(ENCODING_OUTPUT_OFFSETS - 1) + " bytes past an address aligned to " +
+                 number(OUTPUT_ALIGNMENT) + " bytes",
+             "or 2 to " + number(PAST_UNREADABLE - 2) + " bytes after it",
              "It needs " + number(MEMORY_NEEDED / MIB + 1) + " MiB of memory for its inputs",
              "need " + number(MEMORY_NEEDED / MIB + 1) + " MiB of memory beside the program's own",
          }) {
