@@ -397,6 +397,8 @@ constexpr Rule drops_high_at_length_end = {.encoder_fault =
 
 constexpr Rule encodes_half_character_when_short = {.encoder_fault =
                                                         EncoderFault::half_character_when_short};
+constexpr Rule pairs_high_with_unit_past_length = {.encoder_fault =
+                                                       EncoderFault::high_paired_past_length};
 constexpr Rule encodes_surrogates_from_64k = {.encoder_fault =
                                                   EncoderFault::surrogate_as_three_bytes_from_64k};
 constexpr Rule encoder_shares_decoder_thread_state = {

@@ -87,8 +87,11 @@ int fake_wide_char_to_multi_byte(unsigned long code_page, unsigned long given_fl
         char32_t value = unit;
         const bool next_is_high =
             at + 1 < size && input[at + 1] >= 0xD800 && input[at + 1] <= 0xDBFF;
+        // The fault reads the unit past the length where a high surrogate ends it.
+        const bool read_past = fault == EncoderFault::high_paired_past_length && input_length > 0 &&
+                               unit >= 0xD800 && unit <= 0xDBFF;
         const bool next_is_low =
-            at + 1 < size && input[at + 1] >= 0xDC00 && input[at + 1] <= 0xDFFF;
+            (at + 1 < size || read_past) && input[at + 1] >= 0xDC00 && input[at + 1] <= 0xDFFF;
         if (unit >= 0xD800 && unit <= 0xDBFF && next_is_low) {
             value = 0x10000 + ((unit - 0xD800U) << 10U | (input[at + 1] - 0xDC00U));
             ++at;

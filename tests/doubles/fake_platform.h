@@ -18,6 +18,7 @@ enum class EncoderFault {
     reversed_pair_accepted,     // a low surrogate before a high one read as their pair
     high_at_length_end_dropped, // a high surrogate that ends the length left out
     half_character_when_short,  // too little room: the bytes that fit written, a character cut
+    high_paired_past_length, // a high surrogate that ends the length paired with the unit past it
     surrogate_as_three_bytes_from_64k, // as surrogate_as_three_bytes, from 65536 units on
     lenient_after_lenient_decoding,    // flags 0 where the thread's last call decoded with them
 };

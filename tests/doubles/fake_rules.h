@@ -21,6 +21,9 @@
     RULE(drops_high_at_length_end, "leaves out a high surrogate that ends the given length")       \
     RULE(encodes_half_character_when_short,                                                        \
          "given too little room, writes the bytes that fit, the last character cut, and refuses")  \
+    RULE(pairs_high_with_unit_past_length,                                                         \
+         "reads the unit past a length that ends on a high surrogate, and pairs them where it "   \
+         "is a low one")                                                                           \
     RULE(encodes_surrogates_from_64k,                                                              \
          "from 65536 units on, a one-pass path that encodes a surrogate not in a pair as its "     \
          "three-byte form")                                                                        \

@@ -276,6 +276,7 @@ const Catch CATCHES[] = {
     {"encodes_reversed_pair", "reversed pair: DC00 D800"},
     {"drops_high_at_length_end", "partner past the length: D800, not read: DC00"},
     {"encodes_half_character_when_short", "buffer too small: 3042 3044, into 5 bytes"},
+    {"pairs_high_with_unit_past_length", "lone high surrogate: D800"},
     {"encodes_surrogates_from_64k", "across every power of two from 1 KiB to 16 MiB of UTF-16"},
     {"encoder_shares_decoder_thread_state",
      "every value of each dimension of a call of UTF-16, and every pair of them"},

@@ -545,6 +545,27 @@ Reach reach_encodes_half_character_when_short()
             }};
 }
 
+// It reads the unit past a given length that ends on a high surrogate: past
+// an input at the page end, that is the unreadable page.
+Reach reach_pairs_high_with_unit_past_length()
+{
+    Reach reach = {nowhere, nullptr, [](const EncodingAsked &a) {
+                       const std::size_t size = a.input.size;
+                       if (a.input.to_terminator || size == 0 ||
+                           !is_high(a.input.bytes[size - 1]) || !is_low(a.input.bytes[size])) {
+                           return false;
+                       }
+                       const utf16::Reading before = utf16::read(a.input.bytes, size - 1);
+                       return before.well_formed && taken_as(a, before.bytes + 4);
+                   }};
+    reach.encoding_reads_unreadable = [](const EncodingAsked &a) {
+        const std::size_t size = a.input.size;
+        return a.call.ends_before_unreadable && !a.input.to_terminator && size != 0 &&
+               is_high(a.input.bytes[size - 1]);
+    };
+    return reach;
+}
+
 Reach reach_encodes_surrogates_from_64k()
 {
     return {nowhere, nullptr, [](const EncodingAsked &a) {
@@ -1981,13 +2002,19 @@ Walk walked(const Fault &fault)
             return walk;
         }
     }
-    Enumerator<conformance::Encoding> encoder(reach.encodes, nullptr, end_of_page,
+    Enumerator<conformance::Encoding> encoder(reach.encodes, reach.encoding_reads_unreadable,
+                                              end_of_page,
                                               reinterpret_cast<unsigned char *>(units.data()));
     for (const conformance::EncodingCase &c : conformance::ENCODING_CASES) {
-        asked(encoder, [&] { encoder.ask_case(c, arena.at(0)); });
+        if (!asked(encoder, [&] { encoder.ask_case(c, arena.at(0)); })) {
+            return walk;
+        }
     }
     for (const conformance::EncodingFamily &family : conformance::ENCODING_FAMILIES) {
-        asked(encoder, [&] { family.generate(family, arena, conformance::DEFAULT_SEED, encoder); });
+        if (!asked(encoder,
+                   [&] { family.generate(family, arena, conformance::DEFAULT_SEED, encoder); })) {
+            return walk;
+        }
     }
     return walk;
 }

@@ -49,6 +49,7 @@ struct Reach {
     // The same, for the calls of encoding, named cases and families: none
     // for a fault of decoding alone.
     std::function<bool(const EncodingAsked &)> encodes = nullptr;
+    std::function<bool(const EncodingAsked &)> encoding_reads_unreadable = nullptr;
 };
 
 struct Fault {
