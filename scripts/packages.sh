@@ -13,6 +13,9 @@ NEWEST_CMAKE=(npm=npm)
 CHECKS=(clang-format=clang-format shellcheck=shellcheck)
 # musl's C library and headers, and musl-gcc, which the musl leg builds with.
 MUSL_BUILD=(musl-tools=musl-gcc)
+# A big-endian machine's compiler and emulator, s390x's, for the leg of
+# portable decoding; scripts/run-tests fetches its C library (fetch_s390x_libc).
+BIG_ENDIAN=(g++-s390x-linux-gnu=s390x-linux-gnu-g++ qemu-user=qemu-s390x)
 # The win32-threads variant, named whatever the system's alternative points to.
 WINDOWS_BUILD=(g++-mingw-w64-i686-win32=i686-w64-mingw32-g++-win32
     binutils-mingw-w64-i686=i686-w64-mingw32-windres)
@@ -46,6 +49,24 @@ done < <(debian_architectures)
 unset native debian gnu_type runner depends library
 # What bench/run measures with, beside the native build's tools.
 BENCHMARK=(valgrind=valgrind libc-bin=iconv)
+
+# s390x's C library, unpacked into FOLDER/root (as qemu-s390x -L takes it),
+# not installed: Debian installs another architecture's libc6 only at the
+# version of the machine's own, which the mirror may not have for s390x yet.
+# apt-get download checks the package against the archive's signed index.
+fetch_s390x_libc() {
+    local folder=$1
+    [ -f "$folder/root/lib/ld64.so.1" ] && return 0
+    if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
+        printf '== the C library of s390x cannot be fetched here (needs root and apt)\n' >&2
+        return 1
+    fi
+    dpkg --print-foreign-architectures | grep -qx s390x || dpkg --add-architecture s390x
+    apt-get update -qq || return 1
+    rm -rf "$folder" && mkdir -p "$folder" && chmod 0755 "$folder"
+    (cd "$folder" && apt-get download -qq libc6:s390x 2>/dev/null) &&
+        dpkg-deb -x "$folder"/libc6_*_s390x.deb "$folder/root"
+}
 
 # The packages of the entries given whose command or file is missing.
 missing_packages() {
