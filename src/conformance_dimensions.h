@@ -150,24 +150,25 @@ template <class Add> constexpr void each_edge_kind(Add add)
     }
 }
 
+// A table of what `each` adds: sequences of bytes, or of UTF-16 units.
 template <class Each> constexpr std::size_t count_of(Each each)
 {
     std::size_t count = 0;
-    each([&count](const Bytes &) { ++count; });
+    each([&count](const auto &) { ++count; });
     return count;
 }
 
-template <std::size_t Count, class Each> constexpr auto table_of(Each each)
+template <std::size_t Count, class Item = Bytes, class Each> constexpr auto table_of(Each each)
 {
     struct Table {
-        Bytes items[Count];
-        constexpr const Bytes *begin() const { return items; }
-        constexpr const Bytes *end() const { return items + Count; }
+        Item items[Count];
+        constexpr const Item *begin() const { return items; }
+        constexpr const Item *end() const { return items + Count; }
         constexpr std::size_t size() const { return Count; }
-        constexpr const Bytes &operator[](std::size_t n) const { return items[n]; }
+        constexpr const Item &operator[](std::size_t n) const { return items[n]; }
     } table{};
     std::size_t n = 0;
-    each([&table, &n](const Bytes &bytes) { table.items[n++] = bytes; });
+    each([&table, &n](const Item &item) { table.items[n++] = item; });
     return table;
 }
 

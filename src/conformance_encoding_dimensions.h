@@ -76,32 +76,11 @@ template <class Add> constexpr void each_utf16_character_kind(Add add)
     }
 }
 
-template <class Each> constexpr std::size_t count_of_units(Each each)
-{
-    std::size_t count = 0;
-    each([&count](const Units &) { ++count; });
-    return count;
-}
-
-template <std::size_t Count, class Each> constexpr auto units_table_of(Each each)
-{
-    struct Table {
-        Units items[Count];
-        constexpr const Units *begin() const { return items; }
-        constexpr const Units *end() const { return items + Count; }
-        constexpr std::size_t size() const { return Count; }
-        constexpr const Units &operator[](std::size_t n) const { return items[n]; }
-    } table{};
-    std::size_t n = 0;
-    each([&table, &n](const Units &units) { table.items[n++] = units; });
-    return table;
-}
-
 inline constexpr auto ILL_FORMED_UTF16_KINDS =
-    units_table_of<count_of_units([](auto add) { each_ill_formed_utf16_kind(add); })>(
+    table_of<count_of([](auto add) { each_ill_formed_utf16_kind(add); }), Units>(
         [](auto add) { each_ill_formed_utf16_kind(add); });
 inline constexpr auto UTF16_CHARACTERS =
-    units_table_of<count_of_units([](auto add) { each_utf16_character_kind(add); })>(
+    table_of<count_of([](auto add) { each_utf16_character_kind(add); }), Units>(
         [](auto add) { each_utf16_character_kind(add); });
 
 // Content: the ill-formed kinds, then the characters; value 0 is a letter.

@@ -167,20 +167,7 @@ inline void random_utf16_texts(const EncodingFamily &, const Arena &arena, unsig
             text.character(firsts[kind] + static_cast<char32_t>(random.below(span)));
             made += kind == 4 ? 2 : 1;
         }
-        CallOf<Encoding> call;
-        call.input =
-            text.input(ENCODING_LENGTH_FORMS[random.below(std::size(ENCODING_LENGTH_FORMS))]);
-        const History &history = ENCODING_HISTORIES[random.below(std::size(ENCODING_HISTORIES))];
-        call.before = call.input.size <= MOST_MEASURED_AS_LETTERS ||
-                              history.before != Before::other_bytes_measured
-                          ? history.before
-                          : Before::nothing;
-        call.thread = history.thread;
-        call.rooms[1] = Room::exact;
-        call.rooms[2] = ROOMS[random.below(std::size(ROOMS))].room;
-        call.output_offset = random.below(ENCODING_OUTPUT_OFFSETS);
-        // What does not fit the survey's buffer is only measured.
-        call.room_count = call.input.size * Encoding::MOST_PER_GIVEN <= UNITS_ROOM ? 3 : 1;
+        const CallOf<Encoding> call = random_call<EncodingDimensions>(random, text);
         asker.ask(std::span<const CallOf<Encoding>>(&call, 1), number);
     }
 }

@@ -275,6 +275,31 @@ inline void every_scalar_value(const Family &, const Arena &arena, unsigned long
     }
 }
 
+// A random call of the text made: its length in a random form of the
+// direction's table, measured, converted into what it needs and into a random
+// room at a random output offset, after a random history. What does not fit
+// the survey's buffer is only measured.
+template <class Dimensions>
+CallOf<typename Dimensions::Direction> random_call(Random &random,
+                                                   TextOf<typename Dimensions::Direction> &text)
+{
+    using Direction = typename Dimensions::Direction;
+    CallOf<Direction> call;
+    call.input =
+        text.input(Dimensions::LENGTH_FORMS[random.below(std::size(Dimensions::LENGTH_FORMS))]);
+    const History &history = Dimensions::HISTORIES[random.below(std::size(Dimensions::HISTORIES))];
+    call.before = call.input.size <= MOST_MEASURED_AS_LETTERS ||
+                          history.before != Before::other_bytes_measured
+                      ? history.before
+                      : Before::nothing;
+    call.thread = history.thread;
+    call.rooms[1] = Room::exact;
+    call.rooms[2] = Dimensions::ROOMS[random.below(std::size(Dimensions::ROOMS))].room;
+    call.output_offset = random.below(Dimensions::VALUES[OUTPUT_OFFSET]);
+    call.room_count = call.input.size * Direction::MOST_PER_GIVEN <= UNITS_ROOM / 2 ? 3 : 1;
+    return call;
+}
+
 inline constexpr std::size_t RANDOM_TEXTS = 3000;
 
 // Random texts of random characters from every row of Table 3-7, most short,
@@ -320,19 +345,7 @@ inline void random_texts(const Family &, const Arena &arena, unsigned long long 
             text.character(row.first_code_point + static_cast<char32_t>(random.below(span)));
             made += length + 1;
         }
-        Call call;
-        call.input = text.input(LENGTH_FORMS[random.below(std::size(LENGTH_FORMS))]);
-        const History &history = HISTORIES[random.below(std::size(HISTORIES))];
-        call.before = call.input.size <= MOST_MEASURED_AS_LETTERS ||
-                              history.before != Before::other_bytes_measured
-                          ? history.before
-                          : Before::nothing;
-        call.thread = history.thread;
-        call.rooms[1] = Room::exact;
-        call.rooms[2] = ROOMS[random.below(std::size(ROOMS))].room;
-        call.output_offset = random.below(OUTPUT_OFFSETS);
-        // What does not fit the survey's buffer is only measured.
-        call.room_count = call.input.size <= UNITS_ROOM / 2 ? 3 : 1;
+        const Call call = random_call<DecodingDimensions>(random, text);
         asker.ask(std::span<const Call>(&call, 1), number);
     }
 }
