@@ -383,6 +383,12 @@ struct DecodingDimensions {
     // The address values past the residues, which are given units apart.
     static constexpr std::size_t ENDS_BEFORE_UNREADABLE = conformance::ENDS_BEFORE_UNREADABLE;
     static constexpr std::size_t STARTS_AFTER_UNREADABLE = conformance::STARTS_AFTER_UNREADABLE;
+    // The content values that are ill-formed, by turns: the kinds, then the edges.
+    static constexpr std::size_t ill_formed_content(std::size_t turn)
+    {
+        const std::size_t n = turn % (ILL_FORMED_KINDS.size() + EDGE_KINDS.size());
+        return n < ILL_FORMED_KINDS.size() ? 1 + n : 1 + CHARACTER_TABLE.size() + n;
+    }
 };
 
 // Pairs no call can have: nothing lies readable past a text that ends before an

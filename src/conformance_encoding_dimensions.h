@@ -174,6 +174,8 @@ inline constexpr History ENCODING_HISTORIES[] = {
     {"another thread calling between", Before::nothing, Thread::interleaved},
     {"a fresh thread's, after another thread ended on a conversion cut short",
      Before::cut_short_on_ended_thread, Thread::fresh},
+    {"after a measure cut short", Before::cut_short_measured, Thread::survey},
+    {"a fresh thread's, after a measure cut short", Before::cut_short_measured, Thread::fresh},
     {"after a decoding with flags 0", Before::other_direction_lenient, Thread::survey},
     {"a fresh thread's, after a decoding with flags 0", Before::other_direction_lenient,
      Thread::fresh},
@@ -196,6 +198,11 @@ struct EncodingDimensions {
     static constexpr Units BYTE_ORDER_MARK = {0xFEFF};
     static constexpr std::size_t ENDS_BEFORE_UNREADABLE = UTF16_RESIDUES;
     static constexpr std::size_t STARTS_AFTER_UNREADABLE = UTF16_RESIDUES + 1;
+    // The content values that are ill-formed, by turns.
+    static constexpr std::size_t ill_formed_content(std::size_t turn)
+    {
+        return 1 + turn % ILL_FORMED_UTF16_KINDS.size();
+    }
 };
 
 } // namespace conformance

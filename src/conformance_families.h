@@ -53,17 +53,17 @@ inline constexpr auto OFFSETS_ASKED = [] {
 }();
 
 // Asks a family's inputs, numbered from 1 in the order they come, each varied by its number.
-class Numbered {
+template <class Direction = Decoding> class Numbered {
 public:
-    explicit Numbered(Asker &asker) : asker_(asker) {}
-    void operator()(const Input &input)
+    explicit Numbered(AskerOf<Direction> &asker) : asker_(asker) {}
+    void operator()(const InputOf<Direction> &input)
     {
         ++number_;
         asker_.ask(input, number_, number_);
     }
 
 private:
-    Asker &asker_;
+    AskerOf<Direction> &asker_;
     std::size_t number_ = 0;
 };
 
@@ -108,7 +108,7 @@ inline void every_byte_in_each_position(const Family &family, const Arena &arena
                                         unsigned long long, Asker &asker)
 {
     const utf8::Row &row = utf8::TABLE_3_7[family.row];
-    Numbered ask(asker);
+    Numbered<> ask(asker);
     for (unsigned lead = row.bytes[0].first; lead <= row.bytes[0].last; ++lead) {
         for (std::size_t position = 1; position < row.length; ++position) {
             for (unsigned byte = 0; byte <= 0xFF; ++byte) {
@@ -135,7 +135,7 @@ inline void every_byte_in_each_position(const Family &family, const Arena &arena
 inline void every_byte_alone_and_beside_text(const Family &, const Arena &arena, unsigned long long,
                                              Asker &asker)
 {
-    Numbered ask(asker);
+    Numbered<> ask(asker);
     for (unsigned byte = 0; byte <= 0xFF; ++byte) {
         const Input inputs[] = {
             Text(arena.at(0)).byte(byte).input(),
@@ -159,7 +159,7 @@ inline void every_byte_alone_and_beside_text(const Family &, const Arena &arena,
 inline void each_kind_at_every_offset(const Family &, const Arena &arena, unsigned long long,
                                       Asker &asker)
 {
-    Numbered ask(asker);
+    Numbered<> ask(asker);
     for (const Bytes &kind : ILL_FORMED_KINDS) {
         for (const std::size_t offset : OFFSETS_ASKED) {
             ask(Text(arena.at(0)).letter_a(offset).bytes(kind.view()).input());
@@ -178,7 +178,7 @@ inline void each_kind_at_every_offset(const Family &, const Arena &arena, unsign
 inline void each_kind_at_every_address(const Family &, const Arena &arena, unsigned long long,
                                        Asker &asker)
 {
-    Numbered ask(asker);
+    Numbered<> ask(asker);
     for (const Bytes &kind : ILL_FORMED_KINDS) {
         for (std::size_t residue = 0; residue < RESIDUES; ++residue) {
             for (std::size_t offset = 0; offset < 18; ++offset) {
@@ -196,7 +196,7 @@ inline void each_kind_at_every_address(const Family &, const Arena &arena, unsig
 inline void each_kind_at_the_end_of_a_page(const Family &, const Arena &arena, unsigned long long,
                                            Asker &asker)
 {
-    Numbered ask(asker);
+    Numbered<> ask(asker);
     for (const Bytes &kind : ILL_FORMED_KINDS) {
         for (std::size_t offset = 0; offset < 64; ++offset) {
             const std::size_t size = offset + kind.size;
@@ -215,7 +215,7 @@ inline constexpr std::string_view HIGH_SURROGATE = "\xED\xA0\x80";
 inline void past_every_power_of_two(const Family &, const Arena &arena, unsigned long long,
                                     Asker &asker)
 {
-    Numbered ask(asker);
+    Numbered<> ask(asker);
     const std::string_view after[] = {"\xED\xA0\x80",
                                       "\xE1\x80"
                                       "A",
@@ -231,7 +231,7 @@ inline void past_every_power_of_two(const Family &, const Arena &arena, unsigned
 inline void each_kind_after_each(const Family &, const Arena &arena, unsigned long long,
                                  Asker &asker)
 {
-    Numbered ask(asker);
+    Numbered<> ask(asker);
     for (std::size_t first = 0; first < ROW_END_CHARACTERS; ++first) {
         for (std::size_t second = 0; second < ROW_END_CHARACTERS; ++second) {
             ask(Text(arena.at(0))
@@ -251,7 +251,7 @@ inline void each_kind_after_each(const Family &, const Arena &arena, unsigned lo
 inline void each_character_at_every_offset(const Family &, const Arena &arena, unsigned long long,
                                            Asker &asker)
 {
-    Numbered ask(asker);
+    Numbered<> ask(asker);
     for (std::size_t kind = 0; kind < ROW_END_CHARACTERS; ++kind) {
         for (const std::size_t offset : OFFSETS_ASKED) {
             ask(Text(arena.at(0)).letter_a(offset).character(row_end_character(kind)).input());
@@ -538,36 +538,35 @@ inline void each_large_size_in_each_form(const Family &, const Arena &arena, uns
 // 1 MiB the family of large sizes asks each length form and room.
 inline constexpr std::size_t SIZE_TIERS[] = {8 * 1024 + 5, 64 * 1024 + 3};
 
+template <class Dimensions = DecodingDimensions>
 constexpr bool pairs_with_size(std::size_t dimension, std::size_t value)
 {
-    return dimension != POSITION && (dimension != ADDRESS || value < STARTS_AFTER_UNREADABLE);
+    return dimension != POSITION &&
+           (dimension != ADDRESS || value < Dimensions::STARTS_AFTER_UNREADABLE);
 }
 
-// The content values that are ill-formed: the kinds, then the edges.
-constexpr std::size_t ill_formed_content(std::size_t turn)
+template <class Dimensions = DecodingDimensions>
+void each_size_with_every_value(const FamilyOf<typename Dimensions::Direction> &,
+                                const Arena &arena, unsigned long long,
+                                AskerOf<typename Dimensions::Direction> &asker)
 {
-    const std::size_t n = turn % (ILL_FORMED_KINDS.size() + EDGE_KINDS.size());
-    return n < ILL_FORMED_KINDS.size() ? 1 + n : 1 + CHARACTER_TABLE.size() + n;
-}
-
-inline void each_size_with_every_value(const Family &, const Arena &arena, unsigned long long,
-                                       Asker &asker)
-{
+    using RowCall = CallOf<typename Dimensions::Direction>;
     std::size_t number = 0;
     for (std::size_t tier = 0; tier < std::size(SIZE_TIERS); ++tier) {
         for (std::size_t dimension = 0; dimension < DIMENSION_COUNT; ++dimension) {
-            for (std::size_t value = 0; value < VALUES[dimension]; ++value) {
-                if (!pairs_with_size(dimension, value)) {
+            for (std::size_t value = 0; value < Dimensions::VALUES[dimension]; ++value) {
+                if (!pairs_with_size<Dimensions>(dimension, value)) {
                     continue;
                 }
                 CoveringRow row{};
                 row.values[dimension] = static_cast<std::uint16_t>(value);
-                const Call call = call_of(row, arena, SIZE_TIERS[tier]);
-                asker.ask(std::span<const Call>(&call, 1), ++number);
+                const RowCall call = call_of<Dimensions>(row, arena, SIZE_TIERS[tier]);
+                asker.ask(std::span<const RowCall>(&call, 1), ++number);
                 if (dimension != CONTENT) {
-                    row.values[CONTENT] = static_cast<std::uint16_t>(ill_formed_content(number));
-                    const Call ill_formed = call_of(row, arena, SIZE_TIERS[tier]);
-                    asker.ask(std::span<const Call>(&ill_formed, 1), ++number);
+                    row.values[CONTENT] =
+                        static_cast<std::uint16_t>(Dimensions::ill_formed_content(number));
+                    const RowCall ill_formed = call_of<Dimensions>(row, arena, SIZE_TIERS[tier]);
+                    asker.ask(std::span<const RowCall>(&ill_formed, 1), ++number);
                 }
             }
         }

@@ -103,25 +103,28 @@ enum class Before : unsigned char {
 enum class Thread : unsigned char { survey, fresh, interleaved };
 
 // What a history asks, as a report says it after "right after".
-constexpr std::string_view said_of(Before before)
+template <class Direction> constexpr std::string_view said_of(Before before)
 {
+    constexpr bool encoding = Direction::MOST_PER_GIVEN > 1;
     switch (before) {
     case Before::nothing:
         return "";
     case Before::other_bytes_measured: // before each room
         return "a measure of as many letters at its address";
     case Before::cut_short_converted:
-        return "a conversion of C2";
+        return encoding ? "a conversion of D800" : "a conversion of C2";
     case Before::lenient_flags:
-        return "a conversion of its bytes with flags 0";
+        return encoding ? "a conversion of its units with flags 0"
+                        : "a conversion of its bytes with flags 0";
     case Before::cut_short_measured:
-        return "a call on E3 81";
+        return encoding ? "a call on D83D" : "a call on E3 81";
     case Before::other_code_page:
         return "a conversion of its bytes from Latin-1 with the same flags";
     case Before::cut_short_on_ended_thread:
-        return "a conversion of C2 on another thread, which ended";
+        return encoding ? "a conversion of D800 on another thread, which ended"
+                        : "a conversion of C2 on another thread, which ended";
     case Before::other_direction_lenient:
-        return "a conversion the other way, with flags 0, of a sequence cut short";
+        return encoding ? "a decoding of E3 81 with flags 0" : "an encoding of D83D with flags 0";
     }
     return "";
 }
@@ -279,8 +282,9 @@ void for_each_step(const CallOf<Direction> &call, const typename Direction::Read
             StepOf<Direction>{converted, std::size(Direction::CUT_SHORT_CONVERTED), 1, strict, 4});
         break;
     case Before::lenient_flags:
+        // Room for what flags 0 make of every unit, up to LENIENT_ROOM.
         visit(StepOf<Direction>{input.bytes, input.size, length, 0,
-                                std::min(input.size, LENIENT_ROOM)});
+                                std::min(input.size * Direction::MOST_PER_GIVEN, LENIENT_ROOM)});
         break;
     case Before::cut_short_measured:
         visit(StepOf<Direction>{cut_short, std::size(Direction::CUT_SHORT),

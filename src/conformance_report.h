@@ -319,13 +319,15 @@ void put_asked(Sink &out, const CallOf<Direction> &call, std::size_t capacity, b
         put_units<Direction>(out, capacity);
     }
     if (with_output && call.output_offset != 0) {
-        out.put(" at unit ");
+        out.put(" at ");
+        out.put(Direction::WRITTEN_NAME);
+        out.put(" ");
         put_decimal(out, call.output_offset);
         out.put(" past a 64-byte boundary");
     }
     if (call.before != Before::nothing) {
         out.put(", right after ");
-        out.put(said_of(call.before));
+        out.put(said_of<Direction>(call.before));
     }
     if (call.thread != Thread::survey) {
         out.put(", ");

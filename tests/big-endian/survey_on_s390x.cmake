@@ -4,8 +4,8 @@
 # must be ok, and the platform comment must name both byte orders' forms.
 #
 # The CPU model is a z900: on newer models glibc converts UTF-16 to UTF-8 with
-# the CU21 instruction, whose emulation by qemu takes a lone low surrogate as
-# a character, and the survey finds that (docs/building.md).
+# an instruction the z900 lacks (CU21), whose emulation by qemu takes a lone
+# low surrogate as a character, and the survey finds that (docs/building.md).
 #   cmake -DSOURCE=... -DBUILD=... -DROOT=... -DQEMU=... -P survey_on_s390x.cmake
 foreach(variable SOURCE BUILD ROOT QEMU)
     if(NOT ${variable})

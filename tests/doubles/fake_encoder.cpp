@@ -84,6 +84,17 @@ int fake_wide_char_to_multi_byte(unsigned long code_page, unsigned long given_fl
     std::size_t written = 0;
     for (std::size_t at = 0; at < size; ++at) {
         const char16_t unit = input[at];
+        // ASCII, most of the survey's text, as every fault takes it.
+        if (unit < 0x80) {
+            if (capacity != 0) {
+                if (written == capacity) {
+                    return refusal(INSUFFICIENT_BUFFER);
+                }
+                output[written] = static_cast<char>(unit);
+            }
+            ++written;
+            continue;
+        }
         char32_t value = unit;
         const bool next_is_high =
             at + 1 < size && input[at + 1] >= 0xD800 && input[at + 1] <= 0xDBFF;

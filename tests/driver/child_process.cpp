@@ -19,7 +19,9 @@
 
 namespace {
 
-constexpr auto TIME_LIMIT = std::chrono::seconds(60);
+// Past this a child has hung: the whole survey, built with the sanitizers, on a
+// machine of two cores busy with other tests, takes well under it.
+constexpr auto TIME_LIMIT = std::chrono::seconds(300);
 
 [[noreturn]] void fail(const char *what)
 {
