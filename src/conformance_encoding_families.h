@@ -220,14 +220,17 @@ inline void across_edges_of_other_pieces_of_units(const EncodingFamily &, const 
 }
 
 // Each ill-formed kind among characters of one to four bytes in UTF-8 (a
-// letter, U+00E9, U+3042, U+1F600 as a pair) at every offset 0 to 127, with
-// 16 more after it: a block path that checks some kinds of unit alone, or
-// carries the wrong state from a pair, meets it in every lane.
+// letter, U+00E9, U+3042, U+1F600 as a pair) at every offset 0 to 127, with 32
+// more after it, so that a block of 64 units follows: a block path that checks
+// some kinds of unit alone, or carries the wrong state from a pair, meets it
+// in every lane. And among characters of three and four bytes at offsets 0 to
+// 15 after 8 Ki letters, where a path for long inputs takes over.
 inline void each_kind_among_each_character(const EncodingFamily &, const Arena &arena,
                                            unsigned long long, EncodingAsker &asker)
 {
     constexpr char32_t AMONG[] = {U'B', U'\u00E9', U'\u3042', U'\U0001F600'};
     constexpr std::size_t OFFSETS_AMONG = 128;
+    constexpr std::size_t OFFSETS_PAST_8K = 16;
     Numbered<Encoding> ask(asker);
     for (const Units &kind : ILL_FORMED_UTF16_KINDS) {
         for (const char32_t character : AMONG) {
@@ -237,10 +240,27 @@ inline void each_kind_among_each_character(const EncodingFamily &, const Arena &
                     text.character(character);
                 }
                 text.given(kind.items, kind.size);
-                for (std::size_t n = 0; n < 16; ++n) {
+                for (std::size_t n = 0; n < 32; ++n) {
                     text.character(character);
                 }
                 ask(text.input());
+            }
+        }
+    }
+    std::size_t number = ILL_FORMED_UTF16_KINDS.size() * std::size(AMONG) * OFFSETS_AMONG;
+    for (const Units &kind : ILL_FORMED_UTF16_KINDS) {
+        for (const char32_t character : {AMONG[2], AMONG[3]}) {
+            for (std::size_t offset = 0; offset < OFFSETS_PAST_8K; ++offset) {
+                EncodingText text(arena.at(0));
+                text.letters(SIZE_TIERS[0]);
+                for (std::size_t n = 0; n < offset; ++n) {
+                    text.character(character);
+                }
+                text.given(kind.items, kind.size);
+                for (std::size_t n = 0; n < 16; ++n) {
+                    text.character(character);
+                }
+                asker.ask_plainly(text.input(), ++number);
             }
         }
     }
@@ -249,9 +269,9 @@ inline void each_kind_among_each_character(const EncodingFamily &, const Arena &
 // Texts past 64 Ki units in each length form, and past 1 Mi units given and
 // -1, each ending three ways (well-formed, cut short by a high surrogate at the end, a lone high
 // one in the middle), measured and converted into two rooms by turns at an output offset by turns;
-// their text a letter, U+00E9, U+3042 and U+1F600 in turn, so that units and bytes part. And each
-// ill-formed kind first, before letters to past 8 Ki and past 64 Ki units, where a long input's
-// head is read apart.
+// their text a letter, U+00E9, U+3042 and U+1F600 in turn, so that units and bytes part. And past
+// 8 Ki and 64 Ki units, where a path for long inputs takes over, each ill-formed kind first (a long
+// input's head is read apart), each kind after each character, and a character cut by the room.
 inline void each_large_size_of_units_in_each_form(const EncodingFamily &, const Arena &arena,
                                                   unsigned long long, EncodingAsker &asker)
 {
@@ -289,11 +309,30 @@ inline void each_large_size_of_units_in_each_form(const EncodingFamily &, const 
             }
         }
     }
+    // Past 8 Ki and 64 Ki units: each kind first; each kind after each
+    // character of two to four bytes; and each such character last, given one
+    // to three bytes less than it needs, where only the letters may be written.
+    constexpr char32_t CHARACTERS[] = {U'\u00E9', U'\u3042', U'\U0001F600'};
     for (const std::size_t size : SIZE_TIERS) {
         for (const Units &kind : ILL_FORMED_UTF16_KINDS) {
             EncodingText text(arena.at(0));
             text.given(kind.items, kind.size).letters(size);
             asker.ask_plainly(text.input(), ++number);
+            for (const char32_t character : CHARACTERS) {
+                EncodingText after(arena.at(0));
+                after.letters(size).character(character).given(kind.items, kind.size).letters(4);
+                asker.ask_plainly(after.input(), ++number);
+            }
+        }
+        for (const char32_t character : CHARACTERS) {
+            CallOf<Encoding> calls[2];
+            calls[0].input = EncodingText(arena.at(0)).letters(size).character(character).input();
+            calls[0].rooms[1] = Room::one_less;
+            calls[0].rooms[2] = Room::two_less;
+            calls[0].room_count = 3;
+            calls[1].input = calls[0].input;
+            calls[1].rooms[0] = Room::three_less;
+            asker.ask(std::span<const CallOf<Encoding>>(calls, 2), ++number);
         }
     }
 }
@@ -365,8 +404,8 @@ inline constexpr EncodingFamily ENCODING_FAMILIES[] = {
     {"across edges of pieces of 1000 units, 10^4 to 10^6, 3 times 2^8 to 2^20, 2^12 to 2^16 "
      "less 16 and a third of 2^12 to 2^22",
      utf8::NO_ROW, across_edges_of_other_pieces_of_units},
-    {"each ill-formed kind among each character, at every offset to 127", utf8::NO_ROW,
-     each_kind_among_each_character},
+    {"each ill-formed kind among each character, at every offset to 127, and past 8 Ki units",
+     utf8::NO_ROW, each_kind_among_each_character},
     {"each size past 64 Ki and past 1 Mi units in each length form, ending each way", utf8::NO_ROW,
      each_large_size_of_units_in_each_form},
     {"sizes past 8 Ki and past 64 Ki units, each with every value of each other dimension",
