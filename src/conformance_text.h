@@ -54,15 +54,12 @@ public:
         end_ += more.size();
         return *this;
     }
-    TextOf &units(std::u16string_view more)
-    {
-        std::copy(more.begin(), more.end(), end_);
-        end_ += more.size();
-        return *this;
-    }
+    // memcpy, not std::copy: what is appended never overlaps the text, and
+    // memmove is no import of Windows XP's msvcrt that the .exe may take.
+    TextOf &units(std::u16string_view more) { return given(more.data(), more.size()); }
     TextOf &given(const Given *more, std::size_t count)
     {
-        std::copy(more, more + count, end_);
+        std::memcpy(end_, more, count * sizeof(Given));
         end_ += count;
         return *this;
     }
